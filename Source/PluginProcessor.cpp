@@ -1,0 +1,152 @@
+#include "PluginProcessor.h"
+
+#include "ParameterLayout.h"
+
+AnveloraAudioProcessor::AnveloraAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "state", createParameterLayout())
+{
+    auto fetch = [this] (const char* id) { return apvts.getParameter (id); };
+    namespace ID = ParameterIDs;
+    attackTimeParam = fetch (ID::attackTime);
+    releaseTimeParam = fetch (ID::releaseTime);
+    transientShaperSpeedParam = fetch (ID::transientShaperSpeed);
+    transientShaperCharacterParam = fetch (ID::transientShaperCharacter);
+    extSideChainParam = fetch (ID::extSideChain);
+    boostFreqParam = fetch (ID::boostFreq);
+    boostAmountParam = fetch (ID::boostAmount);
+    driveParam = fetch (ID::drive);
+    driveModAmountParam = fetch (ID::driveModAmount);
+    x2Param = fetch (ID::x2);
+    driveModelParam = fetch (ID::driveModel);
+    driveFilterCutParam = fetch (ID::driveFilterCut);
+    driveFilterResParam = fetch (ID::driveFilterRes);
+    driveFilterMixParam = fetch (ID::driveFilterMix);
+    bypassDriveParam = fetch (ID::bypassDrive);
+    morphParam = fetch (ID::morph);
+    morphModAmountParam = fetch (ID::morphModAmount);
+    enablePuncher2Param = fetch (ID::enablePuncher2);
+    biasParam = fetch (ID::bias);
+    biasModAmountParam = fetch (ID::biasModAmount);
+    toneFilterCutParam = fetch (ID::toneFilterCut);
+    toneFilterCutModParam = fetch (ID::toneFilterCutMod);
+    toneFilterResParam = fetch (ID::toneFilterRes);
+    toneFilterMixParam = fetch (ID::toneFilterMix);
+    toneFilterOnOffParam = fetch (ID::toneFilterOnOff);
+    feedbackParam = fetch (ID::feedback);
+    mixParam = fetch (ID::mix);
+    volumeParam = fetch (ID::volume);
+    playbackQParam = fetch (ID::playbackQ);
+    renderQParam = fetch (ID::renderQ);
+
+    transportStopped = 1;
+    startTimerHz ((int) timerRateHz);
+    prepareToPlay (44100.0, 512);
+    loadInitialPreset();
+}
+
+AnveloraAudioProcessor::~AnveloraAudioProcessor()
+{
+    stopTimer();
+}
+
+const juce::String AnveloraAudioProcessor::getName() const { return "Anvelora"; }
+double AnveloraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool AnveloraAudioProcessor::acceptsMidi() const { return false; }
+bool AnveloraAudioProcessor::producesMidi() const { return false; }
+bool AnveloraAudioProcessor::isMidiEffect() const { return false; }
+bool AnveloraAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* AnveloraAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int AnveloraAudioProcessor::getNumPrograms() { return 1; }
+int AnveloraAudioProcessor::getCurrentProgram() { return 0; }
+void AnveloraAudioProcessor::setCurrentProgram (int) {}
+
+// Hosts publish the one program in a program list, and a list entry without a
+// name fails VST3 validation.
+const juce::String AnveloraAudioProcessor::getProgramName (int) { return "Default"; }
+void AnveloraAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void AnveloraAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void AnveloraAudioProcessor::parameterChanged (const juce::String&, float) {}
+
+bool AnveloraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return in == layouts.getMainOutputChannelSet() && ! in.isDisabled() && in.size() <= 2;
+}
+
+void AnveloraAudioProcessor::prepareToPlay (double, int)
+{
+    oversamplingFactor = 4;
+    resamplerTaps = 9;
+    updateQuality();
+}
+
+void AnveloraAudioProcessor::updateQuality()
+{
+    resamplerTaps = 9;
+    const auto* qualityParam = isNonRealtime() ? renderQParam : playbackQParam;
+    const auto quality = juce::roundToInt (qualityParam->convertFrom0to1 (qualityParam->getValue()));
+    oversamplingFactor = (quality == 1 && getSampleRate() < 96000.0) ? 8 : 4;
+}
+
+void AnveloraAudioProcessor::reset()
+{
+    driveModDisplay = 0.0f;
+    morphModDisplay = 0.0f;
+    biasModDisplay = 0.0f;
+    toneFilterCutModDisplay = 0.0f;
+}
+
+void AnveloraAudioProcessor::releaseResources() { reset(); }
+
+void AnveloraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    auto* hostPlayHead = getPlayHead();
+    currentPlayHead = hostPlayHead;
+
+    if (hostPlayHead != nullptr)
+    {
+        int bits = 0;
+
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            bits |= hasPosition;
+            bits |= position->getIsPlaying() ? isPlaying : 0;
+            bits |= position->getIsRecording() ? isRecording : 0;
+            bits |= position->getIsLooping() ? isLooping : 0;
+        }
+
+        positionInfo = bits;
+    }
+
+    processChannels (buffer, midi);
+}
+
+void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // Audio passes through unchanged for now.
+}
+
+void AnveloraAudioProcessor::timerCallback() { updateTransportState(); }
+
+void AnveloraAudioProcessor::updateTransportState()
+{
+    const auto bits = positionInfo.load();
+    const bool running = currentPlayHead.load() != nullptr && (bits & hasPosition) != 0
+                         && (bits & (isPlaying | isRecording | isLooping)) != 0;
+    transportStopped = running ? 0 : 1;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AnveloraAudioProcessor();
+}

@@ -1,0 +1,181 @@
+// The processor's project state, preset files and the reset to defaults.
+
+#include "Constants.h"
+#include "PluginProcessor.h"
+#include "PluginSettings.h"
+#include "PresetXml.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String pluginVersion { "1.1.1" };
+
+// A path setting counts only when it names an absolute, existing folder.
+juce::File resolveUserPresetFolder (const juce::String& setting)
+{
+    if (juce::File::isAbsolutePath (setting))
+    {
+        const juce::File folder (setting);
+
+        if (folder.isDirectory())
+            return folder;
+    }
+
+    return juce::File (userPresetsPath);
+}
+
+bool isInsideOrEqual (const juce::File& folder, const juce::File& root)
+{
+    return folder == root || folder.isAChildOf (root);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> AnveloraAudioProcessor::createPresetElement() const
+{
+    auto element = std::make_unique<juce::XmlElement> (PresetXml::rootTag);
+    element->setAttribute ("PluginVersion", pluginVersion);
+    return element;
+}
+
+void AnveloraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto element = createPresetElement();
+    element->setAttribute ("presetIndex", presetIndex);
+    element->setAttribute ("presetURL", presetURL.toString (false));
+
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            element->setAttribute (withID->getParameterID(), (double) withID->getValue());
+
+    copyXmlToBinary (*element, destData);
+}
+
+void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+
+        if (withID == nullptr)
+            continue;
+
+        const auto id = withID->getParameterID();
+        const auto current = (double) withID->getValue();
+        auto value = element.getDoubleAttribute (id, current);
+
+        // A NaN would slip through the parameter's own clamping.
+        if (! std::isfinite (value))
+            value = current;
+
+        withID->setValue ((float) value);
+
+        if (auto* treeParameter = apvts.getParameter (id))
+            treeParameter->setValueNotifyingHost ((float) value);
+    }
+}
+
+void AnveloraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto element = PresetXml::parseBinary (data, sizeInBytes);
+
+    if (element == nullptr || ! element->hasTagName (PresetXml::rootTag))
+        return;
+
+    presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
+    presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
+    applyParameters (*element);
+}
+
+bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
+{
+    const auto targetFile = target.getLocalFile();
+    const auto folder = targetFile.getParentDirectory();
+    const auto userFolder = resolveUserPresetFolder (PluginSettings().get ("PresetPathUser"));
+
+    if (targetFile.getFileName().isEmpty() || ! isInsideOrEqual (folder, userFolder))
+    {
+        showHint ("Presets can only be saved in the \"User\" preset folder ");
+        return false;
+    }
+
+    const juce::File file (targetFile.getFullPathName() + ".xml");
+    auto element = createPresetElement();
+
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            element->setAttribute (withID->getParameterID(), (double) withID->getValue());
+
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+
+    const bool written = file.getParentDirectory().createDirectory().wasOk() && element->writeTo (file, format);
+
+    if (! written)
+    {
+        showHint ("The preset could not be saved");
+        return false;
+    }
+
+    presetURL = juce::URL (file);
+    return true;
+}
+
+bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
+{
+    if (url.isEmpty())
+        return false;
+
+    const auto file = url.getLocalFile();
+
+    if (! file.existsAsFile())
+    {
+        showHint ("This is not an Anvelora Preset File");
+        return false;
+    }
+
+    const auto element = PresetXml::parseFile (file);
+
+    if (element == nullptr)
+        return false;
+
+    const bool isPreset = element->hasTagName (PresetXml::rootTag);
+
+    if (isPreset)
+    {
+        resetParametersToDefault();
+        applyParameters (*element);
+    }
+
+    repaintEditor();
+    return isPreset;
+}
+
+void AnveloraAudioProcessor::resetParametersToDefault()
+{
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            withID->setValueNotifyingHost (withID->getDefaultValue());
+}
+
+void AnveloraAudioProcessor::loadInitialPreset()
+{
+    presetIndex = 7;
+    defaultPresetURL = juce::URL (juce::File (joinPath (factoryPresetsPath, "Tube", "Tube Warmth_2.xml")));
+    const juce::URL initial (defaultPresetURL.getLocalFile());
+    loadPreset (initial, true);
+    presetURL = initial;
+}
+
+void AnveloraAudioProcessor::showHint (const juce::String&)
+{
+    // Nothing to show until the editor has a hint display.
+}
+
+void AnveloraAudioProcessor::repaintEditor()
+{
+    if (auto* editor = getActiveEditor())
+        editor->repaint();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Preset files and project states come from outside: a downloaded preset or a
+// shared project. JUCE's XML parser expands DTD entities and can pull in other
+// files, so documents that carry a DOCTYPE are refused, and preset files are
+// read with a size cap before parsing.
+namespace PresetXml
+{
+inline constexpr const char* rootTag = "ANVELORAV1SETTINGS";
+inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+// The parsed document element, or null for text that is not plain XML.
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+// The parsed document element of a preset file, or null when the file is
+// missing, too large, unreadable or not plain XML.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+// Unpacks JUCE's binary XML form (as written by copyXmlToBinary), or null.
+std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes);
+} // namespace PresetXml

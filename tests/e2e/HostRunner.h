@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace anvelora::e2e
+{
+struct HostResult
+{
+    int exitCode = -1;
+    std::string output;
+
+    // The lines of output that start with the given prefix.
+    std::vector<std::string> linesStartingWith (const std::string& prefix) const;
+};
+
+// Installs the repository's factory presets below the test host's HOME (once per run).
+void installFactoryPresets();
+
+// Runs the test host on the built bundle with the given extra arguments, in the e2e work folder.
+HostResult runHost (const std::vector<std::string>& arguments);
+
+// A path inside the e2e work folder (created on first use).
+std::string workPath (const std::string& name);
+
+// Reads a 32-bit float stereo WAV written by the host; returns interleaved-free channels.
+std::vector<std::vector<float>> readFloatWav (const std::string& path, double* sampleRate = nullptr);
+} // namespace anvelora::e2e

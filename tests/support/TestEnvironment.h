@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace anvelora::test
+{
+// The repository's factory presets.
+juce::File sourceFactoryPresets();
+
+// Copies the repository's factory presets into the factory folder below the
+// test HOME, replacing what was there.
+void installFactoryPresets();
+
+// A fresh, empty folder below the build tree for one test.
+juce::File freshTestFolder (const juce::String& name);
+} // namespace anvelora::test

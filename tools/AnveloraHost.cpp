@@ -1,0 +1,483 @@
+// anvelora-host: a small command-line VST3 host for tests and demos. It loads a
+// VST3 bundle by path the way a DAW does (the bundle's own factory, JUCE's VST3
+// hosting on a real message thread), prints what the host sees, sets
+// parameters, renders audio to WAV and saves or restores the state.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <random>
+
+namespace
+{
+const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
+  --info                     print factory, classes, buses, parameters, latency, tail
+  --state-in FILE            restore the state from FILE before anything else
+  --set ID=VALUE             set a parameter's normalised value (repeatable)
+  --render OUT.wav           render audio to a 32-bit float WAV file
+    --in IN.wav              ... from this file, or
+    --signal sine|noise|drums  ... from a generated signal (default sine)
+    --seconds S              length of a generated signal (default 2)
+    --frequency HZ           sine frequency (default 220)
+    --level DB               peak level of the generated signal (default -6)
+    --sidechain none|copy|signal  side-chain input (default none)
+    --rate HZ                sample rate (default 48000, or the input file's)
+    --block N | random:MAX[:SEED]  block size, fixed or random 1..MAX (default 512)
+    --offline                render in offline (non-real-time) mode
+  --state-out FILE           save the state to FILE at the end
+  --print-values             print every parameter's value and text at the end
+)";
+
+struct Options
+{
+    juce::String plugin, stateIn, stateOut, render, inFile, signal = "sine", sidechain = "none";
+    juce::StringArray sets;
+    double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
+    int block = 512, randomMax = 0;
+    unsigned seed = 1;
+    bool info = false, offline = false, printValues = false;
+};
+
+[[noreturn]] void fail (const juce::String& message)
+{
+    std::fprintf (stderr, "anvelora-host: %s\n", message.toRawUTF8());
+    std::fflush (stderr);
+    std::_Exit (2);
+}
+
+Options parse (int argc, char** argv)
+{
+    Options o;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto next = [&]() -> juce::String
+        {
+            if (i + 1 >= argc)
+                fail ("missing value after " + arg);
+            return juce::String (argv[++i]);
+        };
+
+        if (arg == "--plugin") o.plugin = next();
+        else if (arg == "--info") o.info = true;
+        else if (arg == "--state-in") o.stateIn = next();
+        else if (arg == "--state-out") o.stateOut = next();
+        else if (arg == "--set") o.sets.add (next());
+        else if (arg == "--render") o.render = next();
+        else if (arg == "--in") o.inFile = next();
+        else if (arg == "--signal") o.signal = next();
+        else if (arg == "--seconds") o.seconds = next().getDoubleValue();
+        else if (arg == "--frequency") o.frequency = next().getDoubleValue();
+        else if (arg == "--level") o.levelDb = next().getDoubleValue();
+        else if (arg == "--sidechain") o.sidechain = next();
+        else if (arg == "--rate") o.rate = next().getDoubleValue();
+        else if (arg == "--offline") o.offline = true;
+        else if (arg == "--print-values") o.printValues = true;
+        else if (arg == "--block")
+        {
+            const auto value = next();
+            if (value.startsWith ("random:"))
+            {
+                juce::StringArray parts;
+                parts.addTokens (value, ":", {});
+                o.randomMax = parts[1].getIntValue();
+                if (parts.size() > 2)
+                    o.seed = (unsigned) parts[2].getLargeIntValue();
+                if (o.randomMax < 1)
+                    fail ("bad random block size: " + value);
+            }
+            else
+            {
+                o.block = value.getIntValue();
+                if (o.block < 1)
+                    fail ("bad block size: " + value);
+            }
+        }
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::fputs (usage, stdout);
+            std::exit (0);
+        }
+        else
+            fail ("unknown option " + arg + "\n" + usage);
+    }
+
+    if (o.plugin.isEmpty())
+        fail (juce::String ("no --plugin given\n") + usage);
+
+    return o;
+}
+
+juce::String formatClassId (const Steinberg::TUID cid)
+{
+    juce::String words, ascii;
+    for (int w = 0; w < 4; ++w)
+    {
+        juce::String word;
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto byte = (juce::uint8) cid[w * 4 + b];
+            word << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
+            ascii << ((byte >= 32 && byte < 127) ? juce::String::charToString ((juce::juce_wchar) byte) : ".");
+        }
+        words << (w > 0 ? " " : "") << word;
+    }
+    return words + " (" + ascii + ")";
+}
+
+// Reads the factory straight from the bundle's shared object, as a DAW's
+// scanner does, to show what JUCE's hosting layer does not expose.
+void printFactory (const juce::File& bundle)
+{
+    const auto so = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    void* handle = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        fail ("cannot open " + so.getFullPathName());
+
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using ModuleEntry = bool (*) (void*);
+    using ModuleExit = bool (*)();
+    auto entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry"));
+    auto exitFn = reinterpret_cast<ModuleExit> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
+    std::printf ("entry points: GetPluginFactory %s, ModuleEntry %s, ModuleExit %s\n",
+                 getFactory ? "yes" : "no", entry ? "yes" : "no", exitFn ? "yes" : "no");
+    if (getFactory == nullptr)
+        fail ("no GetPluginFactory in " + so.getFullPathName());
+    if (entry != nullptr)
+        entry (handle);
+
+    if (auto* factory = getFactory())
+    {
+        Steinberg::PFactoryInfo info {};
+        factory->getFactoryInfo (&info);
+        std::printf ("factory: vendor \"%s\" url \"%s\" email \"%s\" flags %d\n", info.vendor, info.url, info.email,
+                     (int) info.flags);
+
+        Steinberg::IPluginFactory2* factory2 = nullptr;
+        factory->queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2));
+
+        const auto count = factory->countClasses();
+        std::printf ("classes: %d\n", (int) count);
+        for (Steinberg::int32 i = 0; i < count; ++i)
+        {
+            Steinberg::PClassInfo2 info2 {};
+            if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == Steinberg::kResultOk)
+            {
+                std::printf ("class %d: name \"%s\" category \"%s\" subcategories \"%s\" version \"%s\" sdk \"%s\" "
+                             "cardinality %d id %s\n",
+                             (int) i, info2.name, info2.category, info2.subCategories, info2.version,
+                             info2.sdkVersion, (int) info2.cardinality, formatClassId (info2.cid).toRawUTF8());
+            }
+            else
+            {
+                Steinberg::PClassInfo basic {};
+                factory->getClassInfo (i, &basic);
+                std::printf ("class %d: name \"%s\" category \"%s\" id %s\n", (int) i, basic.name, basic.category,
+                             formatClassId (basic.cid).toRawUTF8());
+            }
+        }
+
+        if (factory2 != nullptr)
+            factory2->release();
+        factory->release();
+    }
+
+    if (exitFn != nullptr)
+        exitFn();
+    dlclose (handle);
+}
+
+juce::String parameterId (juce::AudioProcessorParameter* p)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+        return hosted->getParameterID();
+    return juce::String (p->getParameterIndex());
+}
+
+void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
+{
+    std::printf ("plugin: name \"%s\" vendor \"%s\" version \"%s\" category \"%s\" format \"%s\"\n",
+                 description.name.toRawUTF8(), description.manufacturerName.toRawUTF8(),
+                 description.version.toRawUTF8(), description.category.toRawUTF8(),
+                 description.pluginFormatName.toRawUTF8());
+
+    for (const bool isInput : { true, false })
+        for (int i = 0; i < plugin.getBusCount (isInput); ++i)
+        {
+            auto* bus = plugin.getBus (isInput, i);
+            std::printf ("bus: %s %d \"%s\" channels %d default %d enabled %d\n", isInput ? "input" : "output", i,
+                         bus->getName().toRawUTF8(), bus->getNumberOfChannels(),
+                         bus->getDefaultLayout().size(), bus->isEnabled() ? 1 : 0);
+        }
+
+    std::printf ("latency: %d samples\n", plugin.getLatencySamples());
+    std::printf ("tail: %g seconds\n", plugin.getTailLengthSeconds());
+    std::printf ("programs: %d \"%s\"\n", plugin.getNumPrograms(), plugin.getProgramName (0).toRawUTF8());
+    std::printf ("editor: %s\n", plugin.hasEditor() ? "yes" : "no");
+
+    const auto& params = plugin.getParameters();
+    std::printf ("parameters: %d\n", params.size());
+    for (auto* p : params)
+        std::printf ("parameter %d: id \"%s\" name \"%s\" default %.9g value %.9g text \"%s\" automatable %d\n",
+                     p->getParameterIndex(), parameterId (p).toRawUTF8(), p->getName (100).toRawUTF8(),
+                     (double) p->getDefaultValue(), (double) p->getValue(),
+                     p->getText (p->getValue(), 100).toRawUTF8(), p->isAutomatable() ? 1 : 0);
+}
+
+void printValues (juce::AudioPluginInstance& plugin)
+{
+    for (auto* p : plugin.getParameters())
+        std::printf ("value %s %.9g \"%s\"\n", parameterId (p).toRawUTF8(), (double) p->getValue(),
+                     p->getText (p->getValue(), 100).toRawUTF8());
+}
+
+void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assignment)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
+    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+
+    for (auto* p : plugin.getParameters())
+        if (parameterId (p) == id || p->getName (100) == id)
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (value);
+            p->endChangeGesture();
+            return;
+        }
+
+    fail ("no parameter " + id);
+}
+
+// A generated stereo test signal.
+juce::AudioBuffer<float> generate (const Options& o, double rate)
+{
+    const auto length = juce::jmax (1, (int) std::lround (o.seconds * rate));
+    const auto gain = (float) juce::Decibels::decibelsToGain (o.levelDb);
+    juce::AudioBuffer<float> buffer (2, length);
+    std::mt19937 random (o.seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        float left = 0.0f, right = 0.0f;
+
+        if (o.signal == "sine")
+            left = right = (float) std::sin (juce::MathConstants<double>::twoPi * o.frequency * t);
+        else if (o.signal == "noise")
+        {
+            left = uniform (random);
+            right = uniform (random);
+        }
+        else if (o.signal == "drums")
+        {
+            // A kick on every beat at 120 BPM and a snare-like noise burst on the off-beats.
+            const double beat = 0.5, pos = std::fmod (t, beat);
+            const bool offBeat = std::fmod (t, 2 * beat) >= beat;
+            const double kickPhase = juce::MathConstants<double>::twoPi * (50.0 * pos + 6.0 * (1.0 - std::exp (-pos * 30.0)));
+            const float kick = (float) (std::sin (kickPhase) * std::exp (-pos * 9.0));
+            const float snare = offBeat ? (float) (0.7 * std::exp (-pos * 25.0)) * uniform (random) : 0.0f;
+            left = right = 0.8f * kick + snare;
+        }
+        else
+            fail ("unknown signal " + o.signal);
+
+        buffer.setSample (0, i, gain * left);
+        buffer.setSample (1, i, gain * right);
+    }
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        fail ("cannot read " + file.getFullPathName());
+
+    juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    rate = reader->sampleRate;
+    return buffer;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    if (stream == nullptr)
+        fail ("cannot write " + file.getFullPathName());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        fail ("cannot write " + file.getFullPathName());
+    stream.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+void render (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    double rate = o.rate > 0 ? o.rate : 48000.0;
+    juce::AudioBuffer<float> input;
+    if (o.inFile.isNotEmpty())
+    {
+        double fileRate = 0;
+        input = readWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.inFile), fileRate);
+        if (o.rate <= 0)
+            rate = fileRate;
+    }
+    else
+        input = generate (o, rate);
+
+    const int maxBlock = o.randomMax > 0 ? o.randomMax : o.block;
+    plugin.enableAllBuses();
+    plugin.setNonRealtime (o.offline);
+    plugin.setRateAndBufferSizeDetails (rate, maxBlock);
+    plugin.prepareToPlay (rate, maxBlock);
+
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
+    const int mainIns = plugin.getMainBusNumInputChannels();
+    const int sidechainStart = mainIns;
+    const int sidechainChannels = plugin.getTotalNumInputChannels() - mainIns;
+
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::AudioBuffer<float> block (channels, maxBlock);
+    juce::MidiBuffer midi;
+    std::mt19937 random (o.seed);
+    std::uniform_int_distribution<int> sizes (1, maxBlock);
+
+    for (int pos = 0; pos < input.getNumSamples();)
+    {
+        const int n = juce::jmin (o.randomMax > 0 ? sizes (random) : o.block, input.getNumSamples() - pos);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+
+        for (int ch = 0; ch < juce::jmin (2, mainIns); ++ch)
+            block.copyFrom (ch, 0, input, ch, pos, n);
+
+        for (int ch = 0; ch < sidechainChannels; ++ch)
+        {
+            if (o.sidechain == "copy")
+                block.copyFrom (sidechainStart + ch, 0, input, ch % 2, pos, n);
+            else if (o.sidechain == "signal")
+            {
+                // A short click train keys the detector independently of the main input.
+                for (int i = 0; i < n; ++i)
+                    block.setSample (sidechainStart + ch, i, ((pos + i) % (int) (rate / 4)) < 64 ? 0.9f : 0.0f);
+            }
+        }
+
+        midi.clear();
+        plugin.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, pos, block, juce::jmin (ch, plugin.getMainBusNumOutputChannels() - 1), 0, n);
+
+        pos += n;
+    }
+
+    plugin.releaseResources();
+    writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.render), output, rate);
+
+    float peak = 0.0f;
+    bool finite = true;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto v = output.getSample (ch, i);
+            finite = finite && std::isfinite (v);
+            peak = juce::jmax (peak, std::abs (v));
+        }
+
+    std::printf ("rendered: %d samples at %g Hz, %s, peak %.6f, %s\n", output.getNumSamples(), rate,
+                 o.offline ? "offline" : "real time", (double) peak, finite ? "finite" : "NOT FINITE");
+}
+
+int xErrorHandler (Display*, XErrorEvent*) { return 0; }
+
+int run (const Options& o)
+{
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (o.plugin);
+    if (! bundle.exists())
+        fail ("no such bundle " + bundle.getFullPathName());
+
+    if (o.info)
+        printFactory (bundle);
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+        fail ("no VST3 plug-in found in " + bundle.getFullPathName());
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], o.rate > 0 ? o.rate : 48000.0,
+                                                         o.randomMax > 0 ? o.randomMax : o.block, error);
+    if (plugin == nullptr)
+        fail ("cannot create the plug-in: " + error);
+
+    if (o.stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (state))
+            fail ("cannot read " + o.stateIn);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    for (const auto& assignment : o.sets)
+        setParameter (*plugin, assignment);
+
+    if (o.info)
+        printInfo (*plugin, *found[0]);
+
+    if (o.render.isNotEmpty())
+        render (*plugin, o);
+
+    if (o.stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
+            fail ("cannot write " + o.stateOut);
+        std::printf ("state: %d bytes\n", (int) state.getSize());
+    }
+
+    if (o.printValues)
+        printValues (*plugin);
+
+    // Let any pending messages from the plug-in run before it goes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    plugin.reset();
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto options = parse (argc, argv);
+
+    // A console program gets no X11 set-up of its own; JUCE windows need both.
+    XInitThreads();
+    XSetErrorHandler (xErrorHandler);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = run (options);
+        std::fflush (stdout);
+    }
+    return result;
+}
