@@ -6,6 +6,7 @@
 #include "PresetXml.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -25,9 +26,18 @@ juce::File resolveUserPresetFolder (const juce::String& setting)
     return juce::File (userPresetsPath);
 }
 
+// Collapses "." and ".." so that a path cannot climb out of the folder it names.
+juce::File normalised (const juce::File& file)
+{
+    const auto path = std::filesystem::path (file.getFullPathName().toStdString()).lexically_normal();
+    return juce::File (juce::String (path.string()).trimCharactersAtEnd ("/"));
+}
+
 bool isInsideOrEqual (const juce::File& folder, const juce::File& root)
 {
-    return folder == root || folder.isAChildOf (root);
+    const auto f = normalised (folder);
+    const auto r = normalised (root);
+    return f == r || f.isAChildOf (r);
 }
 } // namespace
 
@@ -64,9 +74,12 @@ void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
         const auto current = (double) withID->getValue();
         auto value = element.getDoubleAttribute (id, current);
 
-        // A NaN would slip through the parameter's own clamping.
+        // A NaN would slip through the parameter's own clamping, and bool
+        // parameters store whatever they are given.
         if (! std::isfinite (value))
             value = current;
+
+        value = juce::jlimit (0.0, 1.0, value);
 
         withID->setValue ((float) value);
 

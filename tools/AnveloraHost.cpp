@@ -20,7 +20,8 @@ namespace
 const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
   --info                     print factory, classes, buses, parameters, latency, tail
   --state-in FILE            restore the state from FILE before anything else
-  --set ID=VALUE             set a parameter's normalised value (repeatable)
+  --set ID=VALUE             set a parameter's normalised value; ID is the host's parameter
+                             ID, its name or its index (repeatable)
   --render OUT.wav           render audio to a 32-bit float WAV file
     --in IN.wav              ... from this file, or
     --signal sine|noise|drums  ... from a generated signal (default sine)
@@ -246,7 +247,7 @@ void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assign
     const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
 
     for (auto* p : plugin.getParameters())
-        if (parameterId (p) == id || p->getName (100) == id)
+        if (parameterId (p) == id || p->getName (100) == id || juce::String (p->getParameterIndex()) == id)
         {
             p->beginChangeGesture();
             p->setValueNotifyingHost (value);

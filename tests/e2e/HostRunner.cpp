@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace anvelora::e2e
 {
@@ -38,14 +39,19 @@ std::string workPath (const std::string& name)
     return std::string (ANVELORA_E2E_WORK_DIR) + "/" + name;
 }
 
+std::string hostHome()
+{
+    // One HOME per test process: tests run in parallel and must not share settings.
+    return std::string (ANVELORA_E2E_HOME) + "/" + std::to_string (getpid());
+}
+
 void installFactoryPresets()
 {
     static bool done = false;
     if (done)
         return;
-    const std::filesystem::path target = std::string (ANVELORA_E2E_HOME)
-                                         + "/.config/Corvane/Plugin Presets/Anvelora/Presets/Factory";
-    std::filesystem::remove_all (ANVELORA_E2E_HOME);
+    const std::filesystem::path target = hostHome() + "/.config/Corvane/Plugin Presets/Anvelora/Presets/Factory";
+    std::filesystem::remove_all (hostHome());
     std::filesystem::create_directories (target);
     std::filesystem::copy (std::string (ANVELORA_SOURCE_DIR) + "/presets/Factory", target,
                            std::filesystem::copy_options::recursive);
@@ -57,7 +63,7 @@ HostResult runHost (const std::vector<std::string>& arguments)
     installFactoryPresets();
 
     // The plug-in resolves its folders from HOME: keep it away from the real one.
-    std::string command = "env -u XDG_CONFIG_HOME HOME=" + quote (ANVELORA_E2E_HOME) + " " + quote (ANVELORA_HOST) + " --plugin " + quote (ANVELORA_BUNDLE);
+    std::string command = "env -u XDG_CONFIG_HOME HOME=" + quote (hostHome()) + " " + quote (ANVELORA_HOST) + " --plugin " + quote (ANVELORA_BUNDLE);
     for (const auto& a : arguments)
         command += " " + quote (a);
     command = "cd " + quote (workPath ("")) + " && " + command + " 2>&1";

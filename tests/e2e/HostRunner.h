@@ -14,6 +14,9 @@ struct HostResult
     std::vector<std::string> linesStartingWith (const std::string& prefix) const;
 };
 
+// The HOME the test host runs with in this test process.
+std::string hostHome();
+
 // Installs the repository's factory presets below the test host's HOME (once per run).
 void installFactoryPresets();
 

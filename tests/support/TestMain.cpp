@@ -4,7 +4,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -27,20 +28,29 @@ private:
 
 int main (int argc, char** argv)
 {
-    // The plug-in resolves its folders from HOME when it loads, so the tests
-    // must start with HOME already pointing at the test home; otherwise they
-    // would write into the developer's own presets and settings.
-    const char* home = std::getenv ("HOME");
-
-    if (home == nullptr || std::strcmp (home, ANVELORA_TEST_HOME) != 0)
+    // The plug-in resolves its folders from HOME when it loads, so each test
+    // process restarts itself with a HOME of its own below the build tree:
+    // tests never touch the developer's presets or settings, and tests that
+    // run in parallel never share a settings file.
+    if (std::getenv ("ANVELORA_TEST_ISOLATED") == nullptr)
     {
-        setenv ("HOME", ANVELORA_TEST_HOME, 1);
-        unsetenv ("XDG_CONFIG_HOME");
+        const std::string base = ANVELORA_TEST_HOME;
+        std::filesystem::create_directories (base);
+        std::string home = base + "/home-XXXXXX";
+        if (mkdtemp (home.data()) == nullptr)
+            return 126;
+        setenv ("HOME", home.c_str(), 1);
+        setenv ("ANVELORA_TEST_ISOLATED", "1", 1);
         execv ("/proc/self/exe", argv);
         return 127;
     }
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    if (result == 0)
+        std::filesystem::remove_all (std::getenv ("HOME"));
+
+    return result;
 }

@@ -1,0 +1,259 @@
+// The project state that hosts keep in their projects.
+
+#include "Constants.h"
+#include "ParameterLayout.h"
+#include "PluginProcessor.h"
+#include "PresetXml.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::MemoryBlock stateOf (AnveloraAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlStateOf (AnveloraAudioProcessor& p)
+{
+    const auto block = stateOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock blobFrom (const juce::XmlElement& element)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (element, block);
+    return block;
+}
+
+void restore (AnveloraAudioProcessor& p, const juce::XmlElement& element)
+{
+    const auto block = blobFrom (element);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::File initialPresetFile()
+{
+    return juce::File (factoryPresetsPath).getChildFile ("Tube").getChildFile ("Tube Warmth_2.xml");
+}
+
+// Everything the state holds, for before/after comparisons.
+juce::String snapshot (AnveloraAudioProcessor& p)
+{
+    return xmlStateOf (p)->toString();
+}
+} // namespace
+
+TEST (ProjectState, FreshInstanceHoldsVersionPresetAndThirtyParametersInOrder)
+{
+    AnveloraAudioProcessor p;
+    const auto xml = xmlStateOf (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ANVELORAV1SETTINGS");
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+    ASSERT_EQ (xml->getNumAttributes(), 33);
+
+    EXPECT_EQ (xml->getAttributeName (0), "PluginVersion");
+    EXPECT_EQ (xml->getAttributeValue (0), "1.1.1");
+    EXPECT_EQ (xml->getAttributeName (1), "presetIndex");
+    EXPECT_EQ (xml->getAttributeValue (1), "7");
+    EXPECT_EQ (xml->getAttributeName (2), "presetURL");
+    EXPECT_EQ (juce::URL (xml->getAttributeValue (2)).getLocalFile(), initialPresetFile());
+    EXPECT_TRUE (xml->getAttributeValue (2).startsWith ("file://"));
+
+    // The initial preset has been applied: every value is the file's.
+    const auto preset = juce::XmlDocument::parse (initialPresetFile());
+    ASSERT_NE (preset, nullptr);
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ (xml->getAttributeName (i + 3), ParameterIDs::all[i]);
+        EXPECT_FLOAT_EQ ((float) xml->getAttributeValue (i + 3).getDoubleValue(),
+                         (float) preset->getDoubleAttribute (ParameterIDs::all[i]))
+            << ParameterIDs::all[i];
+    }
+}
+
+TEST (ProjectState, ValuesAreWrittenAsJuceWritesDoubles)
+{
+    AnveloraAudioProcessor p;
+    p.mixParam->setValueNotifyingHost (0.8f);
+    p.volumeParam->setValueNotifyingHost (1.0f);
+    p.attackTimeParam->setValueNotifyingHost (0.5f);
+    const auto xml = xmlStateOf (p);
+    EXPECT_EQ (xml->getStringAttribute ("mixParam"), "0.800000011920929");
+    EXPECT_EQ (xml->getStringAttribute ("volumeParam"), "1.0");
+    EXPECT_EQ (xml->getStringAttribute ("attackTime"), "0.5");
+}
+
+TEST (ProjectState, RoundTripRestoresEveryParameterAndThePreset)
+{
+    AnveloraAudioProcessor source;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* param : source.getParameters())
+        param->setValueNotifyingHost (unit (random));
+    source.presetIndex = 123;
+    source.presetURL = juce::URL (juce::File ("/tmp/some folder/My #1 preset?.xml"));
+
+    AnveloraAudioProcessor target;
+    const auto block = stateOf (source);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (target.presetIndex, 123);
+    EXPECT_EQ (target.presetURL.getLocalFile(), source.presetURL.getLocalFile());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << ParameterIDs::all[i];
+}
+
+TEST (ProjectState, RestoreRules)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (juce::XmlElement&)> edit;
+        std::function<void (AnveloraAudioProcessor&)> check;
+    };
+    const Row rows[] = {
+        { "index above 500 is capped", [] (auto& x) { x.setAttribute ("presetIndex", 900); },
+          [] (auto& p) { EXPECT_EQ (p.presetIndex, 500); } },
+        { "negative index is taken", [] (auto& x) { x.setAttribute ("presetIndex", -3); },
+          [] (auto& p) { EXPECT_EQ (p.presetIndex, -3); } },
+        { "missing index keeps the current", [] (auto& x) { x.removeAttribute ("presetIndex"); },
+          [] (auto& p) { EXPECT_EQ (p.presetIndex, 42); } },
+        { "missing URL falls back to the initial preset", [] (auto& x) { x.removeAttribute ("presetURL"); },
+          [] (auto& p) { EXPECT_EQ (p.presetURL.toString (false), p.defaultPresetURL.toString (false)); } },
+        { "URL of a missing file is stored as it is",
+          [] (auto& x) { x.setAttribute ("presetURL", "file:///nowhere/at%20all.xml"); },
+          [] (auto& p) { EXPECT_EQ (p.presetURL.toString (false), "file:///nowhere/at%20all.xml"); } },
+        { "other version restores all the same",
+          [] (auto& x) { x.setAttribute ("PluginVersion", "0.9"); x.setAttribute ("driveParam", 0.25); },
+          [] (auto& p) { EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.25f); } },
+        { "cutoff 1.0 means 20 kHz", [] (auto& x) { x.setAttribute ("driveFilterCutParam", "1.0"); },
+          [] (auto& p) { EXPECT_FLOAT_EQ (dynamic_cast<juce::AudioParameterFloat*> (p.driveFilterCutParam)->get(), 20000.0f); } },
+        { "missing parameter keeps its value", [] (auto& x) { x.removeAttribute ("biasParam"); },
+          [] (auto& p) { EXPECT_FLOAT_EQ (p.biasParam->getValue(), 0.3f); } },
+        { "text that is no number reads as 0", [] (auto& x) { x.setAttribute ("mixParam", "loud"); },
+          [] (auto& p) { EXPECT_FLOAT_EQ (p.mixParam->getValue(), 0.0f); } },
+        { "out of range is clamped", [] (auto& x) { x.setAttribute ("volumeParam", "1.7"); x.setAttribute ("feedbackParam", "-4"); },
+          [] (auto& p) { EXPECT_FLOAT_EQ (p.volumeParam->getValue(), 1.0f); EXPECT_FLOAT_EQ (p.feedbackParam->getValue(), 0.0f); } },
+        { "non-finite numbers keep the value",
+          [] (auto& x) { x.setAttribute ("biasParam", "1e999"); x.setAttribute ("morphParam", "-1e999"); x.setAttribute ("mixParam", "nan"); },
+          [] (auto& p)
+          {
+              for (auto* param : p.getParameters())
+                  EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f);
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        AnveloraAudioProcessor p;
+        p.biasParam->setValueNotifyingHost (0.3f);
+        auto xml = xmlStateOf (p);
+        p.presetIndex = 42;
+        row.edit (*xml);
+        restore (p, *xml);
+        row.check (p);
+    }
+}
+
+TEST (ProjectState, ForeignDataChangesNothing)
+{
+    AnveloraAudioProcessor p;
+    p.driveParam->setValueNotifyingHost (0.4f);
+    p.presetIndex = 11;
+    const auto before = snapshot (p);
+
+    juce::XmlElement otherRoot ("SOMEOTHERPLUGIN");
+    otherRoot.setAttribute ("driveParam", 0.9);
+    otherRoot.setAttribute ("presetIndex", 1);
+
+    juce::MemoryBlock withDoctype;
+    {
+        const juce::String text = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"0.9\">]>"
+                                  "<ANVELORAV1SETTINGS driveParam=\"&a;\" presetIndex=\"1\"/>";
+        juce::MemoryOutputStream out (withDoctype, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+    }
+
+    const std::vector<juce::MemoryBlock> blobs = {
+        {}, juce::MemoryBlock ("garbage", 7), blobFrom (otherRoot), withDoctype,
+        juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<ANV", 13),
+    };
+    for (const auto& blob : blobs)
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshot (p), before);
+    }
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (snapshot (p), before);
+}
+
+// Thousands of random and mutated blobs: never a crash, never a change from
+// data that is not our state, never a value outside 0..1.
+TEST (ProjectState, FuzzedBlobs)
+{
+    AnveloraAudioProcessor p;
+    const auto valid = stateOf (p);
+    std::mt19937 random (2024);
+    auto byte = [&] { return (char) std::uniform_int_distribution<int> (0, 255) (random); };
+    auto upTo = [&] (size_t n) { return std::uniform_int_distribution<size_t> (0, n) (random); };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock blob;
+        switch (round % 4)
+        {
+            case 0: // random bytes, sometimes behind a valid header
+            {
+                blob.setSize (upTo (300));
+                for (size_t i = 0; i < blob.getSize(); ++i)
+                    blob[i] = byte();
+                if (round % 8 == 0 && blob.getSize() >= 8)
+                    blob.copyFrom (valid.getData(), 0, 8);
+                break;
+            }
+            case 1: // flipped bytes
+                blob = valid;
+                for (size_t n = 1 + upTo (8); n > 0; --n)
+                    blob[upTo (blob.getSize() - 1)] = byte();
+                break;
+            case 2: // truncated
+                blob = valid;
+                blob.setSize (upTo (valid.getSize()));
+                break;
+            default: // absurd attribute values
+            {
+                auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+                const char* texts[] = { "1e308", "-1e308", "1e999", "nan", "inf", "-inf", "0x10", "", " ", "9999999999",
+                                        "-2147483649", "1.5.5", "\xc3\xa9", "0.5e-400" };
+                for (int k = 0; k < 5; ++k)
+                    xml->setAttribute (xml->getAttributeName ((int) upTo (32)), texts[upTo (13)]);
+                blob = blobFrom (*xml);
+                break;
+            }
+        }
+
+        const auto before = snapshot (p);
+        const auto parsed = PresetXml::parseBinary (blob.getData(), (int) blob.getSize());
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        if (parsed == nullptr || ! parsed->hasTagName ("ANVELORAV1SETTINGS"))
+        {
+            ASSERT_EQ (snapshot (p), before) << "round " << round;
+        }
+
+        for (auto* param : p.getParameters())
+            ASSERT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << "round " << round;
+        ASSERT_LE (p.presetIndex, 500);
+    }
+}
