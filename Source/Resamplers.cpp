@@ -1,0 +1,292 @@
+#include "Resamplers.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr int maxBlockSize = 4096;
+constexpr int maxOversampledLength = 32768;
+
+std::size_t idx (int i)
+{
+    return static_cast<std::size_t> (i);
+}
+
+// Kernel, length and gains by (factor, taps); false for any other pair.
+struct TableChoice
+{
+    const float* kernel;
+    int length;
+    float upsamplerGain;
+    float downsamplerGain;
+    bool setsUpsamplerGain;
+};
+
+bool chooseTable (const ResamplerKernelSet& t, int factor, int taps, TableChoice& choice)
+{
+    if (factor == 8 && taps == 8)
+        choice = { t.kernel64.data(), 64, 1.0f, 1.0f, true };
+    else if (factor == 8 && taps == 9)
+        choice = { t.kernel73.data(), 73, 0.49496302f, 0.2911547f, true };
+    else if (factor == 4 && taps == 8)
+        choice = { t.kernel32.data(), 32, 1.2f, 1.2f, true };
+    else if (factor == 4 && taps == 9)
+        choice = { t.kernel37.data(), 37, 0.49496302f, 0.5823094f, true };
+    else if (factor == 2 && taps == 4)
+        choice = { t.kernel8.data(), 8, 0.0f, 1.2f, false };
+    else
+        return false;
+
+    return true;
+}
+} // namespace
+
+std::vector<float> blackmanHarrisWindow (int n)
+{
+    std::vector<float> w (idx (n));
+    const double m = static_cast<double> (n - 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double di = static_cast<double> (i);
+        w[idx (i)] = static_cast<float> (0.35875 - 0.48829 * std::cos (2.0 * pi * di / m)
+                                         + 0.14128 * std::cos (4.0 * pi * di / m)
+                                         - 0.01168 * std::cos (6.0 * pi * di / m));
+    }
+
+    return w;
+}
+
+std::vector<float> windowedSinc (int n, int a, bool window)
+{
+    std::vector<float> h (idx (n));
+    const float halfLength = static_cast<float> (n) / 2.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = static_cast<float> (pi * static_cast<double> (static_cast<float> (i) - halfLength)
+                                            * static_cast<double> (a) / static_cast<double> (n));
+        h[idx (i)] = std::sin (x) / x;
+    }
+
+    h[idx (n / 2)] = 1.0f;
+
+    if (window)
+    {
+        const auto w = blackmanHarrisWindow (n);
+
+        for (int i = 0; i < n; ++i)
+            h[idx (i)] *= w[idx (i)];
+    }
+
+    return h;
+}
+
+//==============================================================================
+Upsampler::Upsampler() : Upsampler (8, 9, 512, true) {}
+
+Upsampler::Upsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
+    : factor (newFactor), designTaps (newTaps), taps (newTaps), useTables (tablesOn), capacityTaps (newTaps)
+{
+    branchCoefs.assign (idx (taps), 0.0f);
+    selectKernel();
+    blockSize = newBlockSize;
+    historyEnd = blockSize + taps;
+    outputLength = blockSize * factor;
+    history.assign (idx (taps + maxBlockSize), 0.0f);
+    output.assign (idx (maxOversampledLength), 0.0f);
+    branchIndex = 0;
+    phase = 0.0f;
+    halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
+    startIndex = taps;
+    gain = 1.0f;
+}
+
+void Upsampler::selectKernel()
+{
+    if (useTables)
+    {
+        TableChoice choice {};
+
+        if (chooseTable (tables, factor, taps, choice))
+        {
+            kernel = choice.kernel;
+            kernelLength = choice.length;
+
+            if (choice.setsUpsamplerGain)
+                gain = choice.upsamplerGain;
+        }
+
+        return;
+    }
+
+    // Never with the processor's settings; may allocate.
+    kernelLength = factor * designTaps + 1;
+    designedKernel = windowedSinc (kernelLength, designTaps, true);
+    kernel = designedKernel.data();
+}
+
+void Upsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
+{
+    assert (newTaps <= capacityTaps);
+    assert (newBlockSize <= maxBlockSize && newBlockSize * newFactor <= maxOversampledLength);
+
+    factor = newFactor;
+    taps = newTaps;
+    useTables = tablesOn;
+    selectKernel();
+    std::fill (branchCoefs.begin(), branchCoefs.begin() + taps, 0.0f);
+    blockSize = newBlockSize;
+    historyEnd = blockSize + taps;
+    std::fill (history.begin(), history.end(), 0.0f);
+    outputLength = blockSize * factor;
+    std::fill (output.begin(), output.end(), 0.0f);
+    branchIndex = 0;
+    phase = 0.0f;
+    halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
+    startIndex = taps;
+}
+
+void Upsampler::process (const float* src, float* dst, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    const int L = factor;
+    const int T = taps;
+    const int n = numSamples;
+    const float step = 1.0f / static_cast<float> (L);
+
+    std::fill (output.begin(), output.begin() + n * L, 0.0f);
+    std::copy (src, src + n, history.begin() + T);
+
+    // After prepare the stream starts with startIndex - halfTaps silent frames,
+    // however the first runs are split.
+    const int silentFrames = startIndex - halfTaps;
+    const int firstFrame = std::min (silentFrames, n);
+
+    for (int frame = firstFrame; frame < n; ++frame)
+    {
+        for (int j = 0; j < L; ++j)
+        {
+            const float fraction = phase - std::floor (phase);
+            const float position = static_cast<float> (L - 1) - static_cast<float> (L) * fraction;
+            branchIndex = static_cast<int> (std::floor (static_cast<double> (position)));
+
+            for (int k = 0; k < T; ++k)
+                branchCoefs[idx (k)] = (10.0f * kernel[branchIndex + k * L]) * gain;
+
+            float sum = 0.0f;
+
+            for (int k = 0; k < T; ++k)
+                sum += history[idx (frame + k)] * branchCoefs[idx (k)];
+
+            output[idx (L * frame + j)] = sum;
+
+            phase = static_cast<float> (static_cast<double> (phase) + static_cast<double> (step));
+
+            if (phase > 1.0f)
+                phase -= 1.0f;
+        }
+    }
+
+    // Keep the last T inputs for the next run.
+    std::copy (history.begin() + n, history.begin() + n + T, history.begin());
+
+    startIndex = halfTaps + (silentFrames - firstFrame);
+    std::copy (output.begin(), output.begin() + n * L, dst);
+}
+
+//==============================================================================
+Downsampler::Downsampler() : Downsampler (8, 9, 512, true) {}
+
+Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
+    : factor (newFactor), taps (newTaps), designTaps (newTaps), useTables (tablesOn)
+{
+    selectKernel();
+    blockSize = newBlockSize;
+    inputLength = blockSize * factor;
+    outputLength = blockSize;
+    inputCopy.assign (idx (maxInputLength), 0.0f);
+    output.assign (idx (maxOutputLength), 0.0f);
+    convolutionOutput.assign (idx (maxConvolutionLength), 0.0f);
+    overlap.assign (idx (maxConvolutionLength), 0.0f);
+    // Sized for the largest block the arrays allow, so that prepare never
+    // has to grow it.
+    convolution = std::make_unique<ConvolutionKernelIPP> (maxInputLength, 73);
+    convolution->reset (maxInputLength, 73);
+    gain = 1.0f;
+}
+
+void Downsampler::selectKernel()
+{
+    if (useTables)
+    {
+        TableChoice choice {};
+
+        if (chooseTable (tables, factor, taps, choice))
+        {
+            kernel = choice.kernel;
+            kernelLength = choice.length;
+            gain = choice.downsamplerGain;
+        }
+
+        return;
+    }
+
+    // Never with the processor's settings; may allocate.
+    kernelLength = factor * designTaps + 1;
+    designedKernel = windowedSinc (kernelLength, designTaps, true);
+    kernel = designedKernel.data();
+}
+
+void Downsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
+{
+    assert (newBlockSize <= maxOutputLength && newBlockSize * newFactor <= maxInputLength);
+
+    factor = newFactor;
+    taps = newTaps;
+    designTaps = newTaps;
+    useTables = tablesOn;
+    selectKernel();
+    assert (newBlockSize * newFactor + kernelLength - 1 <= maxConvolutionLength);
+
+    blockSize = newBlockSize;
+    inputLength = blockSize * factor;
+    outputLength = blockSize;
+    std::fill (inputCopy.begin(), inputCopy.end(), 0.0f);
+    std::fill (output.begin(), output.end(), 0.0f);
+    std::fill (convolutionOutput.begin(), convolutionOutput.end(), 0.0f);
+    std::fill (overlap.begin(), overlap.end(), 0.0f);
+    convolution->reset (inputLength, kernelLength);
+}
+
+void Downsampler::process (const float* src, float* dst, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    const int L = factor;
+    const int K = kernelLength;
+    const int N = numSamples * L;
+    const auto fullLength = idx (N + K - 1);
+
+    std::copy (src, src + N, inputCopy.begin());
+    convolution->convolve (inputCopy.data(), convolutionOutput.data(), kernel, K, N);
+
+    for (std::size_t i = 0; i < fullLength; ++i)
+        overlap[i] += convolutionOutput[i];
+
+    for (int m = 0; m < numSamples; ++m)
+        output[idx (m)] = gain * overlap[idx (m * L)];
+
+    // Move the pending tail (K - 1 samples, possibly longer than this run) to
+    // the front; what lies beyond it has not been reached by any input yet.
+    std::copy (overlap.begin() + N, overlap.begin() + N + K - 1, overlap.begin());
+    std::fill (overlap.begin() + K - 1, overlap.begin() + N + K - 1, 0.0f);
+
+    std::copy (output.begin(), output.begin() + numSamples, dst);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// Stateless transfer curves and fast approximations used per oversampled
+// sample. The mix of single and double precision below is deliberate: the
+// drive stage's numbers depend on where each step is rounded, so keep every
+// cast as it is (and never build this with -ffast-math or FMA contraction).
+
+#include <cmath>
+
+// Power-law soft clip; posGain scales the positive half-wave only.
+inline float powerSoftClip (float x, float gain, float posGain, float shape)
+{
+    const float e = x < 0.0f ? x * gain : (x * gain) * posGain;
+    const float exponent = (1.0f + shape) / 2.5f;
+    return e / std::pow (1.0f + std::pow (std::fabs (e), 2.5f), exponent);
+}
+
+inline float algebraicSoftClip (float x)
+{
+    return x / std::sqrt (x * x + 1.0f);
+}
+
+// Note the argument order: the positive-side factor comes before the gain.
+inline float asymmetricAlgebraicClip (float x, float posGain, float gain)
+{
+    const float d = x < 0.0f ? x * gain : (x * gain) * posGain;
+    return d / std::sqrt (d * d + 1.0f);
+}
+
+// Parabolic cosine with one refinement step; error about 1e-3.
+inline float fastCos (float x)
+{
+    const float u = x * 0.15915494f;
+    const float v = u - (0.25f + std::floor (u + 0.25f));
+    const double vd = static_cast<double> (v);
+    const float y = static_cast<float> (vd * 16.0 * (std::fabs (vd) - 0.5));
+    return (0.225f * y) * (std::fabs (y) - 1.0f) + y;
+}
+
+// Cubic fit of log2 over the mantissa; about 0.0013 off at powers of two.
+inline float fastLog2 (float x)
+{
+    int exponent = 0;
+    const float m = std::frexp (std::fabs (x), &exponent);
+    const float p = ((1.2314959f * m - 4.118525f) * m + 6.0219703f) * m - 3.1339645f;
+    return p + static_cast<float> (exponent);
+}
+
+inline float fastLog10 (float x)
+{
+    return fastLog2 (x) * 0.30103f;
+}
+
+inline float fastPow10 (float x)
+{
+    return std::exp (2.3025851f * x);
+}
+
+// Asymmetric exponential tube curve with working point Q. A negative dist
+// mirrors it. At the removable singularities (where the exponential rounds
+// to exactly 1) each quotient z / (1 - exp(-d z)) takes its limit 1 / d.
+inline float tubeTransfer (float x, float gain, float dist, float Q)
+{
+    const float e = x * gain;
+    const double d = static_cast<double> (dist) + 1e-7;
+    const float limit = static_cast<float> (1.0 / d);
+
+    if (Q == 0.0f)
+    {
+        const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (e)));
+
+        if (e == 0.0f || denominator == 0.0f)
+            return limit;
+
+        return e / denominator;
+    }
+
+    const float offsetDenominator = 1.0f - std::exp (static_cast<float> (d * static_cast<double> (Q)));
+    const float offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
+    const float z = e - Q;
+    const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (z)));
+
+    if (e == Q || denominator == 0.0f)
+        return static_cast<float> (1.0 / d + static_cast<double> (offset));
+
+    return z / denominator + offset;
+}
+
+// The curves below belong to the family but the chain does not use them.
+
+inline float biasedPowerSoftClip (float x, float gain, float bias, float shape)
+{
+    const float e = gain * (x + bias);
+    const float exponent = (1.0f + shape) / 2.5f;
+    return e / std::pow (1.0f + std::pow (std::fabs (e + bias), 2.5f), exponent);
+}
+
+inline float halfWaveTanh (float x, float k)
+{
+    if (x < 0.0f)
+        return 0.0f;
+
+    return static_cast<float> (std::tanh (static_cast<double> (x) * static_cast<double> (k)));
+}
+
+inline float padeTanhClipped (float x)
+{
+    const double xd = static_cast<double> (x);
+    const double s = xd * xd;
+    const double y = xd * (s * (s * (378.0 + s) + 17325.0) + 135135.0)
+                     / (s * (s * (28.0 * s + 3150.0) + 62370.0) + 135135.0 + 1e-6);
+    const float yf = static_cast<float> (y);
+
+    if (yf > 1.0f)
+        return 1.0f;
+
+    if (yf < -1.0f)
+        return -1.0f;
+
+    return yf;
+}
