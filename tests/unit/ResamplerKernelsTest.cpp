@@ -69,7 +69,9 @@ TEST (ResamplerKernels, MeetTheirFigures)
         EXPECT_EQ (h[n / 2], k.centre);
 
         if (n % 2 == 0)
+        {
             EXPECT_EQ (h[n / 2 - 1], k.centre);
+        }
 
         const double dc = magnitude (h, 0.0);
         double crossing = -1.0;
