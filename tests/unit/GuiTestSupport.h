@@ -14,7 +14,8 @@
 namespace guitest
 {
 // A processor that only owns parameters, so that host notifications and
-// gestures reach its listeners as they would reach a host.
+// gestures reach its listeners as they would reach a host. The controls see
+// the parameters as the plug-in hands them over: RangedAudioParameter.
 class ParameterHost : public juce::AudioProcessor
 {
 public:
@@ -55,13 +56,13 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    juce::AudioParameterFloat* drive;
-    juce::AudioParameterBool* x2;
-    juce::AudioParameterBool* bypassDrive;
-    juce::AudioParameterInt* driveModel;
-    juce::AudioParameterBool* sideChain;
-    juce::AudioParameterBool* alt;
-    juce::AudioParameterInt* playbackQuality;
+    juce::RangedAudioParameter* drive;
+    juce::RangedAudioParameter* x2;
+    juce::RangedAudioParameter* bypassDrive;
+    juce::RangedAudioParameter* driveModel;
+    juce::RangedAudioParameter* sideChain;
+    juce::RangedAudioParameter* alt;
+    juce::RangedAudioParameter* playbackQuality;
 };
 
 // What a host learns about one parameter.
