@@ -41,6 +41,9 @@ CVNDisplay::~CVNDisplay()
 void CVNDisplay::showText (const juce::String& text)
 {
     textEditor->setText (text, true);
+
+    // A text wider than the display shows its beginning, not its end.
+    textEditor->setCaretPosition (0);
 }
 
 void CVNDisplay::clearText()

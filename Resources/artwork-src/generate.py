@@ -37,6 +37,11 @@ def svg(size, body, defs=""):
     )
 
 
+# JUCE's default rotary range, clockwise from 12 o'clock.
+START = 1.2 * math.pi
+END = 2.8 * math.pi
+
+
 def polar(cx, cy, r, angle):
     """Point at radius r and angle (radians clockwise from 12 o'clock)."""
     return cx + r * math.sin(angle), cy - r * math.cos(angle)
@@ -84,6 +89,14 @@ def knob_background(size, inner, outer):
         f'<circle cx="{fmt(c)}" cy="{fmt(c)}" r="{fmt(inner + 0.5)}" fill="none" '
         f'stroke="url(#innerShadow)" stroke-width="1"/>\n'
     )
+    # the two ends of the range, just outside the ring
+    for a in (START, END):
+        x0, y0 = polar(c, c, outer + 1.3, a)
+        x1, y1 = polar(c, c, outer + 3.6, a)
+        body += (
+            f'<line x1="{fmt(x0)}" y1="{fmt(y0)}" x2="{fmt(x1)}" y2="{fmt(y1)}" '
+            f'stroke="{STEEL}" stroke-width="1.2" stroke-linecap="round"/>\n'
+        )
     return svg(size, body, defs)
 
 
@@ -91,10 +104,6 @@ def knob_background(size, inner, outer):
 # Main drive knob face, 240 x 240. The value arc runs at radius 81..85 and
 # the modulation arc at 48..50 around (120, 120); the face leaves grooves
 # there. The knob does not turn: only the arcs and the dot move.
-
-START = 1.2 * math.pi
-END = 2.8 * math.pi
-
 
 def ticks(c):
     out = []

@@ -114,3 +114,18 @@ TEST (GuiDisplay, AsksForTheEmbeddedFamilyAt19Points)
     EXPECT_FLOAT_EQ (0.03f, font.getExtraKerningFactor());
     EXPECT_EQ (juce::String ("Roboto Condensed"), font.getTypefacePtr()->getName());
 }
+
+TEST (GuiDisplay, TextTooWideForTheDisplayShowsItsBeginningOnOneLine)
+{
+    const DefaultLookAndFeel installed;
+    CVNDisplay display;
+    display.setSize (80, 30);
+
+    display.showText ("MODEL");
+    const auto start = guitest::snapshot (display).getClippedImage ({ 0, 0, 50, 30 }).createCopy();
+
+    display.showText ("MODEL : TRANSISTOR");
+    const auto wide = guitest::snapshot (display);
+    EXPECT_LT (guitest::meanDifference (wide.getClippedImage ({ 0, 0, 50, 30 }).createCopy(), start), 0.5);
+    EXPECT_EQ (1, display.getTextEditor().getTextHeight() / juce::roundToInt (display.getTextEditor().getFont().getHeight()));
+}
