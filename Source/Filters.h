@@ -13,14 +13,20 @@ public:
     void set (float freq, float resonance, int unused, float bandwidth, bool update);
     void updateCoefficients();
 
+    // The recursion runs in double precision: at the chain's low corners
+    // (15 and 20 Hz) the poles sit so close to z = 1 that float rounding
+    // alone wanders by about 1e-3 at low frequencies, differently for any
+    // two renders that ever differed in the last bit.
     void processSample (float x, float* out)
     {
-        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        *out = y;
+        const double xd = static_cast<double> (x);
+        const double y = static_cast<double> (a0) * xd + static_cast<double> (a1) * x1 + static_cast<double> (a2) * x2
+                         - static_cast<double> (b1) * y1 - static_cast<double> (b2) * y2;
+        *out = static_cast<float> (y);
         x2 = x1;
-        x1 = x;
+        x1 = xd;
         y2 = y1;
-        y1 = *out;
+        y1 = y;
     }
 
     // in and out may be the same buffer.
@@ -33,7 +39,7 @@ private:
     float r = 1.4142135f;
     float bandwidth = 200.0f;
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
 // Peaking band. Its prewarping uses tan(2 f / fs), so the band's centre lies

@@ -83,30 +83,7 @@ bool AnveloraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == layouts.getMainOutputChannelSet() && ! in.isDisabled() && in.size() <= 2;
 }
 
-void AnveloraAudioProcessor::prepareToPlay (double, int)
-{
-    oversamplingFactor = 4;
-    resamplerTaps = 9;
-    updateQuality();
-}
-
-void AnveloraAudioProcessor::updateQuality()
-{
-    resamplerTaps = 9;
-    const auto* qualityParam = isNonRealtime() ? renderQParam : playbackQParam;
-    const auto quality = juce::roundToInt (qualityParam->convertFrom0to1 (qualityParam->getValue()));
-    oversamplingFactor = (quality == 1 && getSampleRate() < 96000.0) ? 8 : 4;
-}
-
-void AnveloraAudioProcessor::reset()
-{
-    driveModDisplay = 0.0f;
-    morphModDisplay = 0.0f;
-    biasModDisplay = 0.0f;
-    toneFilterCutModDisplay = 0.0f;
-}
-
-void AnveloraAudioProcessor::releaseResources() { reset(); }
+// prepareToPlay, updateQuality, reset, releaseResources and processChannels: SignalChain.cpp.
 
 void AnveloraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -129,11 +106,6 @@ void AnveloraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     processChannels (buffer, midi);
-}
-
-void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // Audio passes through unchanged for now.
 }
 
 void AnveloraAudioProcessor::timerCallback() { updateTransportState(); }

@@ -2,7 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "DriveStage.h"
+#include "Filters.h"
+#include "Resamplers.h"
+#include "TransientShaper.h"
+
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class AnveloraAudioProcessor : public juce::AudioProcessor,
                                private juce::Timer,
@@ -109,6 +116,86 @@ private:
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;
     int requestedPlaybackQuality = 1;
+
+    // Signal chain state (SignalChain.cpp).
+    template <typename Block, typename... Args>
+    static std::vector<std::unique_ptr<Block>> makeChannelBlocks (Args... args)
+    {
+        std::vector<std::unique_ptr<Block>> blocks;
+
+        for (int ch = 0; ch < 2; ++ch)
+            blocks.push_back (std::make_unique<Block> (args...));
+
+        return blocks;
+    }
+
+    // The parameters with their concrete types, so the chain reads plain
+    // values without virtual calls. Bound by prepareToPlay.
+    struct TypedParameters
+    {
+        juce::AudioParameterFloat *attackTime = nullptr, *releaseTime = nullptr, *speed = nullptr,
+                                  *character = nullptr, *drive = nullptr, *driveModAmount = nullptr,
+                                  *morph = nullptr, *morphModAmount = nullptr, *bias = nullptr,
+                                  *biasModAmount = nullptr, *boostFreq = nullptr, *boostAmount = nullptr,
+                                  *mix = nullptr, *volume = nullptr, *feedback = nullptr,
+                                  *driveFilterCut = nullptr, *driveFilterRes = nullptr, *driveFilterMix = nullptr,
+                                  *toneFilterCut = nullptr, *toneFilterCutMod = nullptr, *toneFilterRes = nullptr,
+                                  *toneFilterMix = nullptr;
+        juce::AudioParameterBool *x2 = nullptr, *bypassDrive = nullptr, *toneFilterOnOff = nullptr,
+                                 *extSideChain = nullptr, *enablePuncher2 = nullptr;
+        juce::AudioParameterInt *driveModel = nullptr, *playbackQ = nullptr, *renderQ = nullptr;
+    };
+
+    void bindChainParameters();
+    DriveStage::ChainParameters readChainParameters() const;
+    double chainSampleRate() const;
+    void prepareChannel (int ch);
+    bool processSubBlock (int ch, float* audio, const float* detector, int length, float rampOrigin,
+                          float blockLength, const DriveStage::ChainParameters& p);
+    void runDriveStage (int ch, float* samples, int length, float rampOrigin, float blockLength,
+                        const DriveStage::ChainParameters& p);
+    void clearChannel (int ch, const DriveStage::ChainParameters& p);
+
+    TypedParameters typedParameters;
+
+    std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
+    std::vector<std::unique_ptr<BiquadFilter>> outputHighPassB = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
+    std::vector<std::unique_ptr<PeakFilter>> boostFilters = makeChannelBlocks<PeakFilter>();
+    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler>();
+    std::vector<std::unique_ptr<Downsampler>> downsamplers = makeChannelBlocks<Downsampler>();
+    std::vector<std::unique_ptr<SallenKeyFilter>> driveFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
+    std::vector<std::unique_ptr<SallenKeyFilter>> postFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
+    std::vector<std::unique_ptr<BiquadFilter>> driveHighPass = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
+    std::vector<std::unique_ptr<TransientShaper>> transientShapers = makeChannelBlocks<TransientShaper>();
+
+    static constexpr int oversampledCapacity = 32768;
+    std::vector<std::unique_ptr<float[]>> oversampledBuffers = std::vector<std::unique_ptr<float[]>> (2);
+
+    int subBlockSize = 32;
+    std::vector<std::vector<float>> inputFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
+    std::vector<std::vector<float>> outputBlock = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
+    std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
+    int fifoPosition[2] = { 0, 0 };
+
+    DriveStage::ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
+        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
+        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
+        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+    DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
+    float modulatedToneFilterCut = 30.0f;
+    float lastOutput[2] = { 0.0f, 0.0f };
+
+    // Kept from one sub-block and channel to the next within a host block.
+    DriveStage::TransistorShaper transistorShaper;
+
+    // Set by updateQuality for the audio thread.
+    int activeFactor = 4;
+    float hostRate = 44100.0f;
+    float oversampledRate = 176400.0f;
+    // Highest cutoff the Sallen-Key filters get: they turn unstable near
+    // half the oversampled rate.
+    float cutoffCeiling = 22050.0f;
+    double preparedSampleRate = 44100.0;
 
     // The last block's transport, published as one value so the timer reads a
     // consistent set: bit 0 a position was given, bits 1-3 playing, recording, looping.

@@ -214,6 +214,7 @@ Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tab
     output.assign (idx (maxOutputLength), 0.0f);
     convolutionOutput.assign (idx (maxConvolutionLength), 0.0f);
     overlap.assign (idx (maxConvolutionLength), 0.0f);
+    directHistory.assign (idx (maxConvolutionLength), 0.0f);
     // Sized for the largest block the arrays allow, so that prepare never
     // has to grow it.
     convolution = std::make_unique<ConvolutionKernelIPP> (maxInputLength, 73);
@@ -261,6 +262,7 @@ void Downsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool ta
     std::fill (output.begin(), output.end(), 0.0f);
     std::fill (convolutionOutput.begin(), convolutionOutput.end(), 0.0f);
     std::fill (overlap.begin(), overlap.end(), 0.0f);
+    std::fill (directHistory.begin(), directHistory.end(), 0.0f);
     convolution->reset (inputLength, kernelLength);
 }
 
@@ -289,4 +291,31 @@ void Downsampler::process (const float* src, float* dst, int numSamples)
     std::fill (overlap.begin() + K - 1, overlap.begin() + N + K - 1, 0.0f);
 
     std::copy (output.begin(), output.begin() + numSamples, dst);
+}
+
+void Downsampler::processDirect (const float* src, float* dst, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    const int L = factor;
+    const int K = kernelLength;
+    const int N = numSamples * L;
+    float* x = directHistory.data() + (K - 1);
+
+    std::copy (src, src + N, x);
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const float* frame = x + m * L;
+        float sum = 0.0f;
+
+        for (int k = 0; k < K; ++k)
+            sum += kernel[k] * frame[-k];
+
+        dst[m] = gain * sum;
+    }
+
+    // Keep the last K - 1 inputs for the next run.
+    std::copy (directHistory.begin() + N, directHistory.begin() + N + K - 1, directHistory.begin());
 }

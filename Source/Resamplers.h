@@ -102,6 +102,13 @@ public:
     void process (const float* src, std::vector<float>& dst, int numSamples) { process (src, dst.data(), numSamples); }
     void process (const float* src, float* dst, int numSamples);
 
+    // The same filter and decimation computed directly, y[m] = gain *
+    // sum_k kernel[k] x[mL - k], over a history of the last kernelLength - 1
+    // inputs. Each output is the same sum however the stream is split into
+    // runs, so the result is bit-identical for any run lengths (the FFT path
+    // differs in the last bits, which the chain's low-cut filters amplify).
+    void processDirect (const float* src, float* dst, int numSamples);
+
     int getFactor() const { return factor; }
     int getTaps() const { return taps; }
     int getBlockSize() const { return blockSize; }
@@ -128,6 +135,7 @@ private:
     std::vector<float> overlap;
     std::vector<float> output;
     std::unique_ptr<ConvolutionKernelIPP> convolution;
+    std::vector<float> directHistory;
     float gain = 1.0f;
     bool useTables = true;
     ResamplerKernelSet tables;

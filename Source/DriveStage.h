@@ -1,0 +1,213 @@
+#pragma once
+
+// The per-sample maths of the drive stage: parameter ramps, the working values
+// that each drive model derives once per host-rate sample, and the shaping
+// curves they drive at the oversampled rate. The chain (SignalChain.cpp) owns
+// the state; everything here is plain value types and inline functions.
+//
+// Single/double rounding is part of the sound: every cast below is deliberate.
+
+#include "Waveshapers.h"
+
+#include <algorithm>
+
+namespace DriveStage
+{
+constexpr double halfPi = 1.5707963267948966;
+
+template <typename T>
+T clampTo (T lower, T upper, T value)
+{
+    return value < lower ? lower : (upper < value ? upper : value);
+}
+
+// 2 algebraicSoftClip(x / 2): slope 1 at 0, bounded by +-2.
+inline float softClip2 (float x)
+{
+    return 2.0f * algebraicSoftClip (0.5f * x);
+}
+
+// A linear ramp shared by both channels. previous is the value at the start
+// of the host block; t is the position in the block (it runs a little past 1).
+struct ParameterRamp
+{
+    float current;
+    float previous;
+
+    float advance (float target, float t)
+    {
+        current = (target - previous) * t + previous;
+        return current;
+    }
+
+    float advanceInDouble (double target, float t)
+    {
+        const double p = static_cast<double> (previous);
+        current = static_cast<float> ((target - p) * static_cast<double> (t) + p);
+        return current;
+    }
+
+    void set (float value) { current = previous = value; }
+};
+
+// One host block's parameter values. The host applies parameter changes
+// between blocks, so one read per block serves every sample of it.
+struct ChainParameters
+{
+    float boostFrequency = 12000.0f, boostAmount = 0.0f;
+    float driveModDepth = 0.0f, biasModDepth = 0.0f, morphModDepth = 0.0f;
+    float punch = 0.0f, body = 0.0f, speed = 0.5f, character = 1.0f;
+    float drive = 0.0f, morph = 0.0f, bias = 0.0f, biasModAmount = 0.5f;
+    float driveFilterCut = 22050.0f, driveFilterRes = 0.01f, driveFilterMix = 0.5f;
+    float toneFilterCut = 22050.0f, toneFilterCutMod = 0.5f, toneFilterRes = 0.01f, toneFilterMix = 0.5f;
+    float feedback = 0.0f, mix = 0.8f, volume = 1.0f;
+    bool tube = false, x2 = false, alt = false, bypassDrive = false, postFilterOn = false, extSideChain = false;
+};
+
+// Transistor model: asymmetric soft clip blended with a sine fold by the
+// morph, or the power-law clip of "Alt.".
+struct TransistorShaper
+{
+    float A = 0.0f, B = 0.0f; // shaping and fold gains
+    float m = 0.0f, w = 0.0f; // morph and 1 - morph
+    float P = 1.0f;           // positive-side factor from the bias
+    float shape = 0.0f;       // 5 m, the power-law clip's shape
+    float altScale = 1.0f;    // 2 m + 1
+
+    void setMorph (float morph)
+    {
+        m = morph;
+        w = 1.0f - m;
+        shape = 5.0f * m;
+        altScale = 2.0f * m + 1.0f;
+    }
+
+    // The first stage. With "Alt." the factor 2m + 1 goes on the last stage
+    // only, so it is left out here when "x2" adds a second one.
+    float firstStage (float x, bool alt, bool x2) const
+    {
+        if (! alt)
+        {
+            const auto fold = static_cast<float> (0.5 * static_cast<double> (B) * static_cast<double> (x) + halfPi);
+            return w * asymmetricAlgebraicClip (x, P, A) - m * fastCos (fold);
+        }
+
+        const float y = powerSoftClip (x, A, P, shape);
+        return x2 ? y : altScale * y;
+    }
+
+    float secondStage (float x, bool alt) const
+    {
+        if (! alt)
+        {
+            const auto fold = static_cast<float> (static_cast<double> (0.5f * B * x) + halfPi);
+            return w * asymmetricAlgebraicClip (x, P, A) - m * fastCos (fold);
+        }
+
+        return altScale * powerSoftClip (x, A, P, shape);
+    }
+};
+
+// tubeTransfer with its terms that depend only on (dist, Q) worked out once
+// per host-rate sample; gives exactly tubeTransfer's results.
+struct TubeCurve
+{
+    float dist = 1.0f;
+    double d = 1.0;
+    float Q = -1.0f;
+    float offset = 0.0f;       // Q / (1 - exp(d Q))
+    float atWorkingPoint = 0.0f; // the value where e == Q
+    float limit = 1.0f;        // 1 / d
+
+    void set (float distortion, float workingPoint)
+    {
+        dist = distortion;
+        Q = workingPoint;
+        d = static_cast<double> (dist) + 1e-7;
+        limit = static_cast<float> (1.0 / d);
+        const float offsetDenominator = 1.0f - std::exp (static_cast<float> (d * static_cast<double> (Q)));
+        offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
+        atWorkingPoint = static_cast<float> (1.0 / d + static_cast<double> (offset));
+    }
+
+    float operator() (float x, float gain) const
+    {
+        const float e = x * gain;
+
+        if (Q == 0.0f)
+            return tubeTransfer (x, gain, dist, Q);
+
+        const float z = e - Q;
+        const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (z)));
+
+        if (e == Q || denominator == 0.0f)
+            return atWorkingPoint;
+
+        return z / denominator + offset;
+    }
+};
+
+// Tube model: the tube curve twice, the second pass mirrored, then a level
+// compensation that follows the distortion factor.
+struct TubeShaper
+{
+    float G = 0.1f;     // drive gain
+    float D = 0.375f;   // distortion factor, 0.375 .. 1.875
+    float Q = -1.0f;    // working point, -(1 + 9c)
+    float level = 0.65f;
+    TubeCurve forward, mirrored;
+
+    TubeShaper() { update (0.1f, 0.375f, -1.0f); }
+
+    void update (float gain, float dist, float workingPoint)
+    {
+        G = gain;
+        D = dist;
+        Q = workingPoint;
+        forward.set (D, Q);
+        mirrored.set (-D, Q);
+        level = 0.65f * ((D - 0.375f) * 2.0f + 1.0f);
+    }
+
+    float passes (float x) const { return mirrored (forward (x, G), 1.0f); }
+};
+
+// The working values of each model at one host-rate sample, from the
+// detector gain g (dB), its power ratio e and the ramps' current values.
+inline float transistorMorph (float morphRamp, float morphModDepth, float g)
+{
+    return clampTo (0.0f, 1.0f, morphRamp + 0.5f * morphModDepth * g);
+}
+
+inline float transistorBias (float biasRamp, float biasModDepth, float e)
+{
+    return clampTo (0.0f, 1.0f, biasRamp + 4.0f * biasModDepth * e * 0.005f);
+}
+
+inline float positiveSideFactor (float bias)
+{
+    return static_cast<float> (1.0 - 0.99 * static_cast<double> (bias));
+}
+
+inline float decibelGain (float gainDb, float rampDb)
+{
+    return std::pow (10.0f, (gainDb + rampDb) / 10.0f);
+}
+
+inline float tubeBias (float tubeBiasRamp, float biasModAmount, float e)
+{
+    const double modulation = static_cast<double> (8.0f * (biasModAmount - 0.5f)) * (static_cast<double> (e) + 0.005);
+    return clampTo (0.25f, 1.0f, static_cast<float> (static_cast<double> (4.0f * tubeBiasRamp) + 0.25 + modulation));
+}
+
+inline float tubeDistortion (float morphRamp, float morphModDepth, float e)
+{
+    const double modulated = static_cast<double> (morphRamp) + 0.25 + 0.1 * static_cast<double> (morphModDepth * e);
+    return clampTo (0.375f, 1.875f, static_cast<float> (1.5 * modulated));
+}
+
+inline float tubeWorkingPoint (float c)
+{
+    return -((1.0f - c) * -9.0f + 10.0f);
+}
+} // namespace DriveStage

@@ -1,0 +1,156 @@
+// The drive stage's working values and curves at their settled points.
+
+#include "DriveStage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace DriveStage;
+
+namespace
+{
+// No transient: the detector gives 0 dB, a power ratio of 1.
+constexpr float noGain = 0.0f;
+constexpr float unity = 1.0f;
+
+TEST (DriveStageRamp, OvershootsByThirtyOverNAndSettlesFromThere)
+{
+    ParameterRamp ramp { 0.0f, 0.0f };
+    // The last sample of a 512-sample block: t = (511 + 31) / 512.
+    ramp.advance (1.0f, 542.0f / 512.0f);
+    EXPECT_FLOAT_EQ (ramp.current, 542.0f / 512.0f);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        ramp.previous = ramp.current;
+        ramp.advance (1.0f, 542.0f / 512.0f);
+    }
+
+    EXPECT_EQ (ramp.current, 1.0f);
+}
+
+TEST (DriveStageTransistor, SettledAtDriveZeroIsTheAlgebraicClip)
+{
+    TransistorShaper shaper;
+    shaper.A = decibelGain (noGain, 0.0f);
+    shaper.B = decibelGain (noGain, 0.0f);
+    shaper.setMorph (transistorMorph (0.0f, 0.0f, noGain));
+    shaper.P = positiveSideFactor (transistorBias (0.0f, 0.0f, unity));
+
+    EXPECT_EQ (shaper.A, 1.0f);
+    EXPECT_EQ (shaper.m, 0.0f);
+    EXPECT_EQ (shaper.P, 1.0f);
+
+    for (float x : { -3.0f, -0.5f, 0.0f, 0.25f, 2.0f })
+        EXPECT_FLOAT_EQ (shaper.firstStage (x, false, false), x / std::sqrt (x * x + 1.0f)) << x;
+}
+
+TEST (DriveStageTransistor, FullBiasScalesThePositiveHalfWaveOnly)
+{
+    TransistorShaper shaper;
+    shaper.A = 1.0f;
+    shaper.setMorph (0.0f);
+    shaper.P = positiveSideFactor (transistorBias (1.0f, 0.0f, unity));
+
+    EXPECT_NEAR (shaper.P, 0.01f, 1e-7f);
+    EXPECT_FLOAT_EQ (shaper.firstStage (2.0f, false, false), algebraicSoftClip (0.02f));
+    EXPECT_FLOAT_EQ (shaper.firstStage (-2.0f, false, false), algebraicSoftClip (-2.0f));
+}
+
+TEST (DriveStageTransistor, BiasModulationIsOffsetEvenWithoutTransients)
+{
+    // 4 x depth x e x 0.005 with e = 1: a depth of 0.25 moves the bias by 0.005.
+    EXPECT_FLOAT_EQ (transistorBias (0.5f, 0.25f, unity), 0.505f);
+}
+
+TEST (DriveStageTransistor, FullMorphIsThePureSineFold)
+{
+    TransistorShaper shaper;
+    shaper.A = 1.0f;
+    shaper.B = decibelGain (noGain, 20.9921f * 0.25f);
+    shaper.P = 1.0f;
+    shaper.setMorph (transistorMorph (1.0f, 0.0f, noGain));
+
+    for (float x : { -1.5f, -0.2f, 0.3f, 1.0f, 4.0f })
+        EXPECT_NEAR (shaper.firstStage (x, false, false), std::sin (0.5f * shaper.B * x), 2e-3f) << x;
+}
+
+TEST (DriveStageTransistor, AltScalesThePowerClipByTwoMPlusOneOncePerSample)
+{
+    TransistorShaper shaper;
+    shaper.A = 1.0f;
+    shaper.P = 1.0f;
+    shaper.setMorph (1.0f);
+
+    const float x = 0.7f;
+    const float clip = powerSoftClip (x, 1.0f, 1.0f, 5.0f);
+    EXPECT_FLOAT_EQ (shaper.firstStage (x, true, false), 3.0f * clip);
+    // With "x2" the factor moves to the second stage.
+    EXPECT_FLOAT_EQ (shaper.firstStage (x, true, true), clip);
+    EXPECT_FLOAT_EQ (shaper.secondStage (x, true), 3.0f * clip);
+}
+
+TEST (DriveStageTransistor, MorphFollowsTheDetectorInDecibelsAndIsClamped)
+{
+    EXPECT_FLOAT_EQ (transistorMorph (0.2f, 1.0f, 0.4f), 0.4f);
+    EXPECT_EQ (transistorMorph (0.2f, 1.0f, 10.0f), 1.0f);
+    EXPECT_EQ (transistorMorph (0.2f, -1.0f, 10.0f), 0.0f);
+}
+
+struct TubeCase
+{
+    const char* name;
+    float bias, biasModAmount, morph;
+    float c, Q, D, level;
+};
+
+class DriveStageTube : public ::testing::TestWithParam<TubeCase>
+{
+};
+
+TEST_P (DriveStageTube, SettledWorkingValues)
+{
+    const auto& tc = GetParam();
+    const float G = decibelGain (noGain, 14.0f * 0.0f + 10.0f);
+    const float c = tubeBias (0.25f * tc.bias, tc.biasModAmount, unity);
+    const float D = tubeDistortion (tc.morph, 0.0f, unity);
+
+    TubeShaper tube;
+    tube.update (G, D, tubeWorkingPoint (c));
+
+    EXPECT_FLOAT_EQ (tube.G, 10.0f);
+    EXPECT_FLOAT_EQ (c, tc.c);
+    EXPECT_FLOAT_EQ (tube.Q, tc.Q);
+    EXPECT_FLOAT_EQ (tube.D, tc.D);
+    EXPECT_FLOAT_EQ (tube.level, tc.level);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settled, DriveStageTube,
+                          ::testing::Values (TubeCase { "BiasZero", 0.0f, 0.5f, 0.0f, 0.25f, -3.25f, 0.375f, 0.65f },
+                                             TubeCase { "BiasOne", 1.0f, 0.5f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
+                                             TubeCase { "BiasModOne", 0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
+                                             TubeCase { "MorphOne", 0.0f, 0.5f, 1.0f, 0.25f, -3.25f, 1.875f, 2.6f }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (DriveStageTubeCurve, GivesExactlyTheTubeTransferCurve)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> input (-3.0f, 3.0f);
+
+    for (const float dist : { 0.375f, 1.0f, 1.875f })
+        for (const float Q : { -3.25f, -6.0f, -10.0f })
+        {
+            TubeShaper tube;
+            tube.update (10.0f, dist, Q);
+
+            for (int i = 0; i < 2000; ++i)
+            {
+                const float x = i == 0 ? Q / 10.0f : input (random);
+                const float expected = tubeTransfer (tubeTransfer (x, 10.0f, dist, Q), 1.0f, -dist, Q);
+                ASSERT_EQ (tube.passes (x), expected) << "x " << x << " dist " << dist << " Q " << Q;
+            }
+        }
+}
+} // namespace
