@@ -32,13 +32,14 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --rate HZ                sample rate (default 48000, or the input file's)
     --block N | random:MAX[:SEED]  block size, fixed or random 1..MAX (default 512)
     --offline                render in offline (non-real-time) mode
+    --write-input IN.wav     also write the input it renders from
   --state-out FILE           save the state to FILE at the end
   --print-values             print every parameter's value and text at the end
 )";
 
 struct Options
 {
-    juce::String plugin, stateIn, stateOut, render, inFile, signal = "sine", sidechain = "none";
+    juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
     juce::StringArray sets;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
     int block = 512, randomMax = 0;
@@ -74,6 +75,7 @@ Options parse (int argc, char** argv)
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
         else if (arg == "--in") o.inFile = next();
+        else if (arg == "--write-input") o.writeInput = next();
         else if (arg == "--signal") o.signal = next();
         else if (arg == "--seconds") o.seconds = next().getDoubleValue();
         else if (arg == "--frequency") o.frequency = next().getDoubleValue();
@@ -342,6 +344,9 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     }
     else
         input = generate (o, rate);
+
+    if (o.writeInput.isNotEmpty())
+        writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.writeInput), input, rate);
 
     const int maxBlock = o.randomMax > 0 ? o.randomMax : o.block;
     plugin.enableAllBuses();
