@@ -103,6 +103,7 @@ Upsampler::Upsampler (int newFactor, int newTaps, int newBlockSize, bool tablesO
     halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
     startIndex = taps;
     gain = 1.0f;
+    updateBranchTable();
 }
 
 void Upsampler::selectKernel()
@@ -148,6 +149,21 @@ void Upsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool tabl
     phase = 0.0f;
     halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
     startIndex = taps;
+    updateBranchTable();
+}
+
+// Every branch's coefficients, (10 kernel[b + kL]) gain, worked out once
+// instead of for every output sample: the same values, so the same output.
+void Upsampler::updateBranchTable()
+{
+    tableValid = factor * taps <= static_cast<int> (branchTable.size()) && kernel != nullptr;
+
+    if (! tableValid)
+        return;
+
+    for (int b = 0; b < factor; ++b)
+        for (int k = 0; k < taps; ++k)
+            branchTable[idx (b * taps + k)] = (10.0f * kernel[b + k * factor]) * gain;
 }
 
 void Upsampler::process (const float* src, float* dst, int numSamples)
@@ -176,13 +192,21 @@ void Upsampler::process (const float* src, float* dst, int numSamples)
             const float position = static_cast<float> (L - 1) - static_cast<float> (L) * fraction;
             branchIndex = static_cast<int> (std::floor (static_cast<double> (position)));
 
-            for (int k = 0; k < T; ++k)
-                branchCoefs[idx (k)] = (10.0f * kernel[branchIndex + k * L]) * gain;
+            const float* coefs = branchTable.data() + branchIndex * T;
 
+            if (! tableValid)
+            {
+                for (int k = 0; k < T; ++k)
+                    branchCoefs[idx (k)] = (10.0f * kernel[branchIndex + k * L]) * gain;
+
+                coefs = branchCoefs.data();
+            }
+
+            const float* in = history.data() + frame;
             float sum = 0.0f;
 
             for (int k = 0; k < T; ++k)
-                sum += history[idx (frame + k)] * branchCoefs[idx (k)];
+                sum += in[k] * coefs[k];
 
             output[idx (L * frame + j)] = sum;
 

@@ -75,6 +75,10 @@ private:
     ResamplerKernelSet tables;
     std::vector<float> designedKernel;
     int capacityTaps = 9;
+
+    void updateBranchTable();
+    std::array<float, 128> branchTable {};
+    bool tableValid = false;
 };
 
 // Decimator: filters blockSize * factor oversampled samples with its low-pass

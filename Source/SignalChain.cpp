@@ -395,6 +395,11 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
     DriveStage::TubeShaper tb;
 
     float last = lastOutput[ch];
+    // Without feedback the memory feeds nothing back: leaving it out of the
+    // per-sample path lets consecutive samples overlap in the pipeline, and
+    // only the run's last value needs its soft clip. (x + 0 is x.)
+    const bool feedsBack = feedback != 0.0f;
+    float lastWet = 0.0f;
 
     for (int k = 0; k < length; ++k)
     {
@@ -449,7 +454,10 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
         {
             float x = frame[s];
             const float dry = x;
-            x = x + (last * feedback) * feedback;
+
+            if (feedsBack)
+                x = x + (last * feedback) * feedback;
+
             x = boost.processSample (x);
 
             if (tube)
@@ -491,11 +499,15 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
                 x = (1.0f - postMix) * pre + postMix * x;
             }
 
-            last = softClip2 (x);
+            if (feedsBack)
+                last = softClip2 (x);
+            else
+                lastWet = x;
+
             x = softClip2 (wetWeight * x + dryWeight * dry);
             frame[s] = softClip2 (x);
         }
     }
 
-    lastOutput[ch] = last;
+    lastOutput[ch] = feedsBack || length == 0 ? last : softClip2 (lastWet);
 }

@@ -42,27 +42,27 @@ PARAMS = [
 
 TUBE, TRANSISTOR = 1, 0
 
+# Levels measured on -6 dBFS drums and a 220 Hz sine: the output stays near the
+# input's loudness with its peaks well below full scale. Every preset renders
+# offline at 4x like it plays: the 8x path is about 6 dB quieter.
 PRESETS = {
-    "Tube/Tube Warmth_2": dict(driveModelParam=TUBE, driveParam=0.35, biasParam=0.1, attackTime=0.6,
-                               boostFreqParam=2500, boostAmountParam=2, mixParam=0.8, volumeParam=0.8,
-                               renderQParam=1),
+    "Tube/Tube Warmth_2": dict(driveModelParam=TUBE, driveParam=0.45, biasParam=0.1, attackTime=0.6,
+                               boostFreqParam=2500, boostAmountParam=2, mixParam=0.8, volumeParam=0.9),
     "Tube/Tube Crunch": dict(driveModelParam=TUBE, driveParam=0.6, biasParam=0.25, morphParam=0.3,
-                             attackTime=0.7, driveModAmountParam=0.65, volumeParam=0.6, renderQParam=1),
-    "Tube/Tube Glue": dict(driveModelParam=TUBE, driveParam=0.2, mixParam=0.5, attackTime=0.45,
-                           releaseTime=0.55, volumeParam=0.9, renderQParam=1),
+                             attackTime=0.7, driveModAmountParam=0.65, volumeParam=0.75),
+    "Tube/Tube Glue": dict(driveModelParam=TUBE, driveParam=0.25, mixParam=0.5, attackTime=0.45,
+                           releaseTime=0.55, volumeParam=1.0),
     "Tube/Tube Dark Pump": dict(driveModelParam=TUBE, driveParam=0.5, attackTime=0.8, releaseTime=0.35,
                                 toneFilterOnOffParam=1, toneFilterCutParam=2500, toneFilterCutModParam=0.75,
-                                toneFilterResParam=0.3, toneFilterMixParam=1, volumeParam=0.7, renderQParam=1),
+                                toneFilterResParam=0.3, toneFilterMixParam=1, volumeParam=0.7),
     "Transistor/Transistor Edge": dict(driveModelParam=TRANSISTOR, driveParam=0.5, morphParam=0.2,
-                                       attackTime=0.65, volumeParam=0.7, renderQParam=1),
+                                       attackTime=0.65, volumeParam=0.8),
     "Transistor/Fold Drums": dict(driveModelParam=TRANSISTOR, driveParam=0.6, morphParam=0.7,
-                                  morphModAmountParam=0.7, attackTime=0.75, mixParam=0.7, volumeParam=0.6,
-                                  renderQParam=1),
-    "Transistor/Alt Fuzz": dict(driveModelParam=TRANSISTOR, enablePuncher2Param=1, driveParam=0.7,
-                                morphParam=0.5, biasParam=0.2, volumeParam=0.5, renderQParam=1),
+                                  morphModAmountParam=0.7, attackTime=0.75, mixParam=0.7, volumeParam=0.75),
+    "Transistor/Alt Fuzz": dict(driveModelParam=TRANSISTOR, enablePuncher2Param=1, driveParam=0.5,
+                                morphParam=0.25, biasParam=0.2, mixParam=0.7, volumeParam=0.6),
     "Transistor/Filtered x2": dict(driveModelParam=TRANSISTOR, x2=1, driveParam=0.45, driveFilterCutParam=3000,
-                                   driveFilterResParam=0.4, driveFilterMixParam=0.7, volumeParam=0.6,
-                                   renderQParam=1),
+                                   driveFilterResParam=0.4, driveFilterMixParam=0.7, volumeParam=0.55),
 }
 
 

@@ -1,0 +1,116 @@
+// The whole plug-in's cost through processBlock, stereo, as "x real time" and
+// as % of one core. Run: scripts/bench.sh (or anvelora_bench --benchmark_filter=Plugin).
+
+#include "ParameterLayout.h"
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+namespace
+{
+// The repository's copy of the initial preset, found from the build tree, so
+// that the numbers do not depend on what is installed in the user's folder.
+juce::File initialPresetFile()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    for (int up = 0; up < 4; ++up, dir = dir.getParentDirectory())
+    {
+        const auto file = dir.getChildFile ("presets/Factory/Tube/Tube Warmth_2.xml");
+
+        if (file.existsAsFile())
+            return file;
+    }
+
+    return {};
+}
+
+void setPlain (AnveloraAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// args: sample rate, playback quality, block size, heavy setting.
+void BM_Plugin (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int quality = static_cast<int> (state.range (1));
+    const int blockSize = static_cast<int> (state.range (2));
+    const bool heavy = state.range (3) != 0;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    AnveloraAudioProcessor processor;
+
+    if (const auto preset = initialPresetFile(); preset.existsAsFile())
+        processor.loadPreset (juce::URL (preset), false);
+
+    namespace ID = ParameterIDs;
+    setPlain (processor, ID::playbackQ, static_cast<float> (quality));
+
+    if (heavy)
+    {
+        setPlain (processor, ID::x2, 1.0f);
+        setPlain (processor, ID::toneFilterOnOff, 1.0f);
+        setPlain (processor, ID::toneFilterCut, 3000.0f);
+        setPlain (processor, ID::toneFilterRes, 0.5f);
+    }
+
+    processor.setNonRealtime (false);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    // One second of a sine with noise, looped.
+    const int length = static_cast<int> (rate);
+    juce::AudioBuffer<float> input (2, length);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, 0.4f * std::sin (6.2831853f * 220.0f * static_cast<float> (i) / static_cast<float> (rate)) + noise (random));
+
+    juce::AudioBuffer<float> block (4, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    int position = 0;
+    std::int64_t samples = 0;
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        if (position + blockSize > length)
+            position = 0;
+
+        block.copyFrom (0, 0, input, 0, position, blockSize);
+        block.copyFrom (1, 0, input, 1, position, blockSize);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        position += blockSize;
+        samples += blockSize;
+    }
+
+    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const double audioSeconds = static_cast<double> (samples) / rate;
+    state.counters["x_real_time"] = audioSeconds / elapsed;
+    state.counters["core_pct"] = 100.0 * elapsed / audioSeconds;
+    state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz, " + (quality == 1 ? "HQ" : "4x") + ", block "
+                    + std::to_string (blockSize) + (heavy ? ", x2 + post filter" : ", initial preset") + ", factor "
+                    + std::to_string (processor.oversamplingFactor.load()));
+}
+
+void pluginArguments (benchmark::internal::Benchmark* b)
+{
+    for (const int heavy : { 0, 1 })
+        for (const int rate : { 44100, 48000, 96000 })
+            for (const int quality : { 0, 1 })
+                for (const int block : { 32, 128, 512 })
+                    b->Args ({ rate, quality, block, heavy });
+}
+
+BENCHMARK (BM_Plugin)->Apply (pluginArguments)->ArgNames ({ "rate", "hq", "block", "heavy" })->Unit (benchmark::kMicrosecond);
+} // namespace
