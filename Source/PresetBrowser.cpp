@@ -1,0 +1,406 @@
+#include "PresetBrowser.h"
+
+#include "Constants.h"
+#include "PluginSettings.h"
+#include "PresetXml.h"
+
+#include <BinaryData.h>
+
+//==============================================================================
+juce::Path PresetBrowserLookAndFeel::getTickShape (float height)
+{
+    juce::Path p;
+    p.addEllipse (0.0f, 0.0f, height, height);
+    return p;
+}
+
+void PresetBrowserLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (colourDarkTeal);
+    g.fillRect (0, 0, width, height);
+}
+
+void PresetBrowserLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  bool isSeparator, bool isActive, bool isHighlighted,
+                                                  bool isTicked, bool hasSubMenu, const juce::String& text,
+                                                  const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                                  const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (juce::roundToInt ((float) r.getHeight() * 0.5f - 0.5f));
+
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    auto r = area.reduced (1);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+
+    g.setFont (font);
+
+    const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea,
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    }
+    else if (isTicked)
+    {
+        // A small dot, a third of the icon strip wide, in the strip's middle.
+        const auto inset = iconArea.getWidth() / 3.0f;
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (inset, inset), true));
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto halfH = (float) r.getCentreY();
+
+        juce::Path path;
+        path.startNewSubPath (x, halfH - arrowH * 0.5f);
+        path.lineTo (x + arrowH * 0.6f, halfH);
+        path.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (path, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto smaller = font;
+        smaller.setHeight (smaller.getHeight() * 0.75f);
+        smaller.setHorizontalScale (0.95f);
+        g.setFont (smaller);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
+void PresetBrowserLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                             juce::ComboBox&)
+{
+    g.setColour (colourDarkTeal);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 2.0f);
+}
+
+void PresetBrowserLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // Keep the text clear of the arrows over the box's right end.
+    label.setBounds (1, 1, box.getWidth() - 30, box.getHeight() - 2);
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setFont (getComboBoxFont (box));
+}
+
+//==============================================================================
+PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    comboBox = std::make_unique<juce::ComboBox> ("New Preset");
+    comboBox->setTextWhenNothingSelected ("Presets");
+    addAndMakeVisible (*comboBox);
+    comboBox->setEditableText (false);
+    comboBox->addListener (this);
+
+    nextButton = std::make_unique<juce::DrawableButton> ("next", juce::DrawableButton::ImageRaw);
+    addAndMakeVisible (*nextButton);
+    nextArrowImage = juce::Drawable::createFromImageData (BinaryData::nextArrow_svg,
+                                                          (size_t) BinaryData::nextArrow_svgSize);
+    nextButton->setImages (nextArrowImage.get());
+    nextButton->addListener (this);
+
+    prevButton = std::make_unique<juce::DrawableButton> ("prev", juce::DrawableButton::ImageRaw);
+    addAndMakeVisible (*prevButton);
+    prevArrowImage = juce::Drawable::createFromImageData (BinaryData::prevArrow_svg,
+                                                          (size_t) BinaryData::prevArrow_svgSize);
+    prevButton->setImages (prevArrowImage.get());
+    prevButton->addListener (this);
+
+    currentId = -1;
+    comboBox->addMouseListener (&notificationController, true);
+    notificationController.userActed = false;
+
+    currentPresetURL = normalised (currentPreset);
+
+    refreshPresetList (true);
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    setLookAndFeel (nullptr);
+    comboBox->removeMouseListener (&notificationController);
+}
+
+juce::URL PresetBrowser::normalised (const juce::URL& url)
+{
+    // The preset URL comes from a project state: only a file URL with an
+    // absolute path names a preset; anything else matches no entry.
+    if (! url.isLocalFile() || ! url.toString (false).startsWith ("file:///"))
+        return {};
+
+    return juce::URL (url.getLocalFile());
+}
+
+//==============================================================================
+void PresetBrowser::refreshPresetList (bool selectRemembered)
+{
+    // The box's own notifications for a program selection are not a user's choice,
+    // even when a popup was dismissed earlier without one.
+    notificationController.userActed = false;
+
+    comboBox->clear (juce::dontSendNotification);
+    presetURLs.clear();
+
+    comboBox->addSectionHeading ("Actions");
+    comboBox->addItem ("Save Preset As", saveAsId);
+    comboBox->addItem ("Init", initId);
+    comboBox->addSeparator();
+
+    presetCount = 0;
+    lastId = firstPresetId;
+    rememberedId = 0;
+
+    addPresetFolder (factoryPresetsPath, "Factory");
+
+    const auto userFolder = userPresetFolder();
+    addPresetFolder (userFolder.getFullPathName(), "User");
+
+    lastId = lastId - 1;
+
+    if (rememberedId == 0)
+        selectByName();
+
+    currentId = rememberedId;
+    comboBox->setSelectedId (currentId, selectRemembered ? juce::sendNotificationAsync : juce::dontSendNotification);
+
+    const bool canStep = presetCount > 0;
+
+    for (auto* button : { prevButton.get(), nextButton.get() })
+    {
+        button->setEnabled (canStep);
+        button->setAlpha (canStep ? 1.0f : 0.3f);
+    }
+}
+
+juce::File PresetBrowser::userPresetFolder() const
+{
+    PluginSettings settings;
+    const auto stored = settings.get ("PresetPathUser");
+
+    // Only an absolute path to an existing folder counts: an empty or relative
+    // value would otherwise name whatever folder the host happens to run in.
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (stored);
+
+        if (folder.isDirectory())
+            return folder;
+    }
+
+    settings.set ("PresetPathUser", userPresetsPath);
+    return juce::File (userPresetsPath);
+}
+
+void PresetBrowser::addPresetFolder (const juce::String& folderPath, const juce::String& title)
+{
+    comboBox->addSectionHeading (title);
+
+    if (! juce::File::isAbsolutePath (folderPath))
+        return;
+
+    const juce::File folder (folderPath);
+
+    if (! folder.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        const auto subFolder = entry.getFile();
+        juce::PopupMenu subMenu;
+        addPresetFiles (subFolder, subMenu);
+        comboBox->getRootMenu()->addSubMenu (subFolder.getFileName(), subMenu, true);
+    }
+
+    addPresetFiles (folder, *comboBox->getRootMenu());
+}
+
+void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& menu)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (! file.existsAsFile() || file.getFileName().startsWithChar ('.'))
+            continue;
+
+        const juce::MessageManagerLock lock;
+
+        // Preset files come from anywhere: parsed with a size cap and no DTDs.
+        if (PresetXml::parseFile (file) == nullptr)
+            continue;
+
+        menu.addItem (lastId, file.getFileNameWithoutExtension(), true, false);
+
+        const juce::URL url (file);
+
+        if (url == currentPresetURL)
+            rememberedId = lastId;
+
+        presetURLs.add (url.toString (false));
+        ++presetCount;
+        ++lastId;
+    }
+}
+
+void PresetBrowser::selectByName()
+{
+    if (currentPresetURL.isEmpty())
+        return;
+
+    const auto name = currentPresetURL.getLocalFile().getFileNameWithoutExtension();
+
+    if (name.isEmpty())
+        return;
+
+    // Only preset entries: a preset named like an action must not select it.
+    for (juce::PopupMenu::MenuItemIterator it (*comboBox->getRootMenu(), true); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.itemID >= firstPresetId && item.text == name)
+        {
+            rememberedId = item.itemID;
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void PresetBrowser::selectPresetURL (juce::URL, juce::URL processorPreset)
+{
+    currentPresetURL = normalised (processorPreset);
+    refreshPresetList (true);
+}
+
+void PresetBrowser::setSelectedId (int id, bool isUserAction)
+{
+    // A program selection must not inherit the mark of a popup that was
+    // dismissed without a choice, or it would be taken for the user's.
+    notificationController.userActed = isUserAction;
+    comboBox->setSelectedId (id, juce::sendNotificationAsync);
+}
+
+void PresetBrowser::resized()
+{
+    const auto w = getWidth();
+    comboBox->setBounds (0, 0, w - 15, getHeight());
+    prevButton->setBounds (w - 34, 7, 10, 10);
+    nextButton->setBounds (w - 34, 18, 10, 10);
+}
+
+void PresetBrowser::buttonClicked (juce::Button* button)
+{
+    if (presetCount <= 0)
+        return;
+
+    if (button == nextButton.get())
+        selectNext();
+    else if (button == prevButton.get())
+        selectPrevious();
+}
+
+void PresetBrowser::comboBoxChanged (juce::ComboBox*)
+{
+    if (notificationController.userActed)
+        handleSelection (2);
+
+    notificationController.userActed = false;
+}
+
+void PresetBrowser::selectNext()
+{
+    notificationController.userActed = true;
+    ++currentId;
+
+    if (currentId > lastId || currentId < firstPresetId)
+        currentId = firstPresetId;
+
+    handleSelection (1);
+}
+
+void PresetBrowser::selectPrevious()
+{
+    notificationController.userActed = true;
+    --currentId;
+
+    if (currentId < firstPresetId || currentId > lastId)
+        currentId = lastId;
+
+    handleSelection (1);
+}
+
+void PresetBrowser::handleSelection (int source)
+{
+    if (source == 1)
+    {
+        comboBox->setSelectedId (currentId, juce::sendNotificationAsync);
+        currentPosition = currentId - firstPresetId;
+        chosenURL = presetURLs[currentPosition];
+        changeReason = reasonLoad;
+        sendChangeMessage();
+        return;
+    }
+
+    const auto id = comboBox->getSelectedId();
+
+    // Nothing selected: no request to pass on.
+    if (id <= 0)
+        return;
+
+    currentId = id;
+
+    if (id == saveAsId)
+    {
+        chosenURL = {};
+        changeReason = reasonSaveAs;
+    }
+    else if (id == initId)
+    {
+        chosenURL = {};
+        changeReason = reasonInit;
+    }
+    else
+    {
+        currentPosition = id - firstPresetId;
+        chosenURL = presetURLs[currentPosition];
+        changeReason = reasonLoad;
+    }
+
+    sendChangeMessage();
+}

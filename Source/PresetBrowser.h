@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Flat dark-teal combo box without an arrow of its own (the browser's arrow
+// buttons sit over its right end), a dark-teal popup and a dot as the tick.
+class PresetBrowserLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PresetBrowserLookAndFeel() = default;
+    ~PresetBrowserLookAndFeel() override = default;
+
+    juce::Path getTickShape (float height) override;
+    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+};
+
+// The preset menu: two actions and every preset of the factory and user
+// folders (and their direct sub-folders), plus arrows that step through them.
+// It loads nothing itself: it tells its listener what the user asked for
+// through changeReason (0 load getCurrentPresetURL, 1 save as, 2 init).
+class PresetBrowser : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::ChangeBroadcaster,
+                      public juce::ComboBox::Listener
+{
+public:
+    enum Reason
+    {
+        reasonLoad = 0,
+        reasonSaveAs = 1,
+        reasonInit = 2
+    };
+
+    static constexpr int saveAsId = 1;
+    static constexpr int initId = 2;
+    static constexpr int firstPresetId = 3;
+
+    explicit PresetBrowser (const juce::URL& currentPreset);
+    ~PresetBrowser() override;
+
+    void refreshPresetList (bool selectRemembered);
+
+    juce::String getCurrentPresetURL() const { return chosenURL; }
+    int getCurrentId() const { return currentId; }
+    int getCurrentPosition() const { return currentPosition; }
+
+    // After a save: the second URL (the processor's preset) becomes the
+    // current one and is selected, without being loaded, in the rebuilt menu.
+    void selectPresetURL (juce::URL savedPreset, juce::URL processorPreset);
+    void setPresetURL (const juce::URL& url) { currentPresetURL = url; }
+
+    // Shows an id without changing currentId; only a user action loads it.
+    void setSelectedId (int id, bool isUserAction);
+
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    int changeReason = -1;
+
+private:
+    // Marks that the next selection change of the box comes from the user.
+    struct NotificationController : public juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent&) override { userActed = true; }
+        bool userActed = false;
+    };
+
+    static juce::URL normalised (const juce::URL& url);
+
+    void addPresetFolder (const juce::String& folderPath, const juce::String& title);
+    void addPresetFiles (const juce::File& folder, juce::PopupMenu& menu);
+    juce::File userPresetFolder() const;
+    void selectByName();
+    void selectNext();
+    void selectPrevious();
+    void handleSelection (int source);
+
+    PresetBrowserLookAndFeel lookAndFeel;
+    juce::StringArray presetURLs;
+    int presetCount = 0;
+    int lastId = firstPresetId;
+    juce::String chosenURL;
+    std::unique_ptr<juce::DrawableButton> nextButton, prevButton;
+    std::unique_ptr<juce::ComboBox> comboBox;
+    int currentId = -1;
+    juce::URL currentPresetURL;
+    int rememberedId = 0;
+    int currentPosition = 0;
+    NotificationController notificationController;
+    std::unique_ptr<juce::Drawable> prevArrowImage, nextArrowImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
+};

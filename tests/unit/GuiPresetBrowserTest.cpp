@@ -1,0 +1,610 @@
+// The preset menu: what it lists and in which order, the user-folder fallback,
+// stepping with the arrows, and what it asks the editor to do.
+
+#include "GuiTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "Constants.h"
+#include "PluginSettings.h"
+#include "PresetBrowser.h"
+
+#include <vector>
+
+using guitest::MouseRig;
+
+namespace
+{
+const juce::String validPreset { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.5\"/>\n" };
+
+juce::File writeFile (const juce::File& file, const juce::String& text = validPreset)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+juce::String urlText (const juce::File& file) { return juce::URL (file).toString (false); }
+
+// One line per menu: [heading], -- for a separator, name#id for an item,
+// name{...} for a sub-menu (marked (off) when JUCE shows it disabled).
+juce::String describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray parts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSeparator)
+            parts.add ("--");
+        else if (item.isSectionHeader)
+            parts.add ("[" + item.text + "]");
+        else if (item.subMenu != nullptr)
+            parts.add (item.text + (item.isEnabled ? "" : "(off)") + "{" + describe (*item.subMenu) + "}");
+        else
+            parts.add (item.text + "#" + juce::String (item.itemID));
+    }
+
+    return parts.joinIntoString (" ");
+}
+
+template <typename Type>
+Type* child (juce::Component& parent, const juce::String& name)
+{
+    for (auto* c : parent.getChildren())
+        if (c->getName() == name)
+            return dynamic_cast<Type*> (c);
+
+    return nullptr;
+}
+
+// Runs the message loop long enough to deliver every pending asynchronous
+// notification of the box and of the browser.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+struct Request
+{
+    int reason;
+    juce::String url;
+    int id;
+};
+
+// Reads the browser the way the editor does, inside the change callback.
+struct EditorStandIn : public juce::ChangeListener
+{
+    explicit EditorStandIn (PresetBrowser& b) : browser (b) { browser.addChangeListener (this); }
+    ~EditorStandIn() override { browser.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        requests.push_back ({ browser.changeReason, browser.getCurrentPresetURL(), browser.getCurrentId() });
+    }
+
+    PresetBrowser& browser;
+    std::vector<Request> requests;
+};
+
+class GuiPresetBrowser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        factory.deleteRecursively();
+        factory.createDirectory();
+        user.deleteRecursively();
+        user.createDirectory();
+        defaultUser.deleteRecursively();
+        juce::File (settingsFilePath).deleteFile();
+        PluginSettings().set ("PresetPathUser", user.getFullPathName());
+    }
+
+    void TearDown() override
+    {
+        anvelora::test::installFactoryPresets();
+        user.deleteRecursively();
+        defaultUser.deleteRecursively();
+        juce::File (settingsFilePath).deleteFile();
+    }
+
+    // Factory: A.xml and Tube/B.xml; user: C.xml. Ids B 3, A 4, C 5.
+    void writeSmallTree()
+    {
+        a = writeFile (factory.getChildFile ("A.xml"));
+        b = writeFile (factory.getChildFile ("Tube/B.xml"));
+        c = writeFile (user.getChildFile ("C.xml"));
+    }
+
+    static juce::ComboBox& box (PresetBrowser& browser)
+    {
+        auto* found = child<juce::ComboBox> (browser, "New Preset");
+        EXPECT_NE (nullptr, found);
+        return *found;
+    }
+
+    static std::string menuOf (PresetBrowser& browser) { return describe (*box (browser).getRootMenu()).toStdString(); }
+
+    const juce::File factory { factoryPresetsPath };
+    const juce::File user { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("my presets") };
+    const juce::File defaultUser { userPresetsPath };
+    juce::File a, b, c;
+    const juce::Point<float> prevArrow { 171.0f, 12.0f };
+    const juce::Point<float> nextArrow { 171.0f, 23.0f };
+};
+} // namespace
+
+TEST_F (GuiPresetBrowser, ListsActionsThenFactoryThenUserWithSubFoldersBeforeOwnPresets)
+{
+    writeSmallTree();
+    PresetBrowser browser ({});
+
+    EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] Tube{B#3} A#4 [User] C#5", menuOf (browser));
+    EXPECT_EQ (juce::String ("Presets"), box (browser).getTextWhenNothingSelected());
+    EXPECT_EQ (0, box (browser).getSelectedId());
+    EXPECT_EQ (0, browser.getCurrentId());
+
+    // Each id hands over its own file's URL.
+    EditorStandIn editor (browser);
+    const std::vector<std::pair<int, juce::File>> entries { { 3, b }, { 4, a }, { 5, c } };
+
+    for (const auto& [id, file] : entries)
+    {
+        browser.setSelectedId (id, true);
+        settle();
+        ASSERT_FALSE (editor.requests.empty());
+        EXPECT_EQ (0, editor.requests.back().reason);
+        EXPECT_EQ (urlText (file), editor.requests.back().url);
+        EXPECT_EQ (id, editor.requests.back().id);
+    }
+
+    EXPECT_EQ (3u, editor.requests.size());
+}
+
+TEST_F (GuiPresetBrowser, ListsOnlyReadablePresetFilesOneSubFolderDeep)
+{
+    writeFile (factory.getChildFile ("x.XML"));
+    writeFile (factory.getChildFile (".y.xml"));
+    writeFile (factory.getChildFile ("z.xml"), "this is not xml");
+    writeFile (factory.getChildFile ("empty.xml"), {});
+    writeFile (factory.getChildFile ("notes.txt"));
+    writeFile (factory.getChildFile ("entity.xml"),
+               "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>");
+    writeFile (factory.getChildFile ("Deep/Deeper/w.xml"));
+    writeFile (factory.getChildFile (".Hidden/h.xml"));
+    writeFile (user.getChildFile ("other root.xml"), "<SOMETHING/>");
+
+    PresetBrowser browser ({});
+    const auto menu = describe (*box (browser).getRootMenu());
+
+    // Sub-folder order follows the directory listing, so look at each part.
+    EXPECT_TRUE (menu.contains ("Deep(off){}")) << menu;
+    EXPECT_TRUE (menu.contains (".Hidden{h#")) << menu;
+    EXPECT_TRUE (menu.contains ("} x#")) << menu;
+    EXPECT_TRUE (menu.contains ("[User] other root#5")) << menu;
+
+    for (const auto* absent : { ".y", "z#", "empty", "notes", "entity", "w#" })
+        EXPECT_FALSE (menu.contains (absent)) << absent << " in " << menu;
+}
+
+TEST_F (GuiPresetBrowser, UnusableUserFolderSettingFallsBackToTheDefaultFolder)
+{
+    writeFile (defaultUser.getChildFile ("D.xml"));
+    writeFile (user.getChildFile ("C.xml"));
+    const auto aFile = writeFile (user.getChildFile ("plain file"));
+    const auto deleted = user.getChildFile ("gone");
+
+    struct Case
+    {
+        const char* what;
+        juce::String settingsText; // the whole settings file
+    };
+
+    auto settingsWith = [] (const juce::String& path)
+    { return "{\n  \"PresetPathUser\": " + juce::JSON::toString (path) + "\n}"; };
+
+    const std::vector<Case> cases {
+        { "deleted folder", settingsWith (deleted.getFullPathName()) },
+        { "a file", settingsWith (aFile.getFullPathName()) },
+        { "empty value", settingsWith ({}) },
+        { "relative path to a folder", settingsWith (user.getRelativePathFrom (juce::File::getCurrentWorkingDirectory())) },
+        { "no key", "{\n  \"Other\": \"x\"\n}" },
+        { "not an object", "null" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        juce::File (settingsFilePath).replaceWithText (testCase.settingsText);
+
+        PresetBrowser browser ({});
+
+        EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] [User] D#3", menuOf (browser));
+        EXPECT_EQ (userPresetsPath, PluginSettings().get ("PresetPathUser"));
+    }
+
+    // A usable folder is listed and left in the settings.
+    PluginSettings().set ("PresetPathUser", user.getFullPathName());
+    PresetBrowser browser ({});
+    EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] [User] C#3", menuOf (browser));
+    EXPECT_EQ (user.getFullPathName(), PluginSettings().get ("PresetPathUser"));
+}
+
+TEST_F (GuiPresetBrowser, SelectsTheCurrentPresetByItsFileThenByItsName)
+{
+    writeSmallTree();
+    const auto spaced = writeFile (factory.getChildFile ("Tube/Warm Tube_2.xml"));
+    writeFile (user.getChildFile ("Init.xml"));
+
+    struct Case
+    {
+        const char* what;
+        juce::URL current;
+        juce::String shownText;
+    };
+
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("A.xml");
+
+    const std::vector<Case> cases {
+        { "listed file", juce::URL (a), "A" },
+        { "unescaped file URL with spaces", juce::URL ("file://" + spaced.getFullPathName()), "Warm Tube_2" },
+        { "other file of a listed name", juce::URL (elsewhere), "A" },
+        { "name of an action and a preset", juce::URL (elsewhere.getSiblingFile ("Init.xml")), "Init" },
+        { "nothing matches", juce::URL (elsewhere.getSiblingFile ("Q.xml")), {} },
+        { "not a file URL", juce::URL ("https://www.corvane.example/A.xml"), {} },
+        { "file URL with a host", juce::URL ("file://somehost/A.xml"), {} },
+        { "no URL", juce::URL(), {} },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        PresetBrowser browser (testCase.current);
+        EditorStandIn editor (browser);
+        settle();
+
+        auto& comboBox = box (browser);
+        EXPECT_EQ (testCase.shownText, comboBox.getText());
+        EXPECT_EQ (comboBox.getSelectedId(), browser.getCurrentId());
+
+        if (testCase.shownText.isEmpty())
+            EXPECT_EQ (0, browser.getCurrentId());
+        else
+            EXPECT_GE (browser.getCurrentId(), PresetBrowser::firstPresetId); // a preset, never an action
+
+        EXPECT_TRUE (editor.requests.empty()); // selecting is not loading
+    }
+}
+
+TEST_F (GuiPresetBrowser, ArrowsStepThroughAllPresetsAndWrapAround)
+{
+    writeSmallTree();
+    PresetBrowser browser ({});
+    browser.setSize (200, 30);
+    EditorStandIn editor (browser);
+    MouseRig mouse (browser);
+    ASSERT_TRUE (mouse.ready());
+
+    struct Step
+    {
+        juce::Point<float> arrow;
+        int expectedId;
+        juce::File expectedFile;
+    };
+
+    // From nothing selected "next" starts at the first preset; both ends wrap.
+    const std::vector<Step> steps {
+        { nextArrow, 3, b }, { nextArrow, 4, a }, { nextArrow, 5, c }, { nextArrow, 3, b },
+        { prevArrow, 5, c }, { prevArrow, 4, a },
+    };
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE ("step " + std::to_string (i));
+        mouse.click (steps[i].arrow);
+        settle();
+
+        ASSERT_EQ (i + 1, editor.requests.size()); // one request per click
+        EXPECT_EQ (0, editor.requests.back().reason);
+        EXPECT_EQ (steps[i].expectedId, editor.requests.back().id);
+        EXPECT_EQ (urlText (steps[i].expectedFile), editor.requests.back().url);
+        EXPECT_EQ (steps[i].expectedId, box (browser).getSelectedId());
+    }
+}
+
+TEST_F (GuiPresetBrowser, StepAfterAnActionStartsAtTheFirstPreset)
+{
+    writeSmallTree();
+    PresetBrowser browser (juce::URL { c });
+    browser.setSize (200, 30);
+    EditorStandIn editor (browser);
+    MouseRig mouse (browser);
+    ASSERT_TRUE (mouse.ready());
+    settle();
+
+    for (int action : { PresetBrowser::initId, PresetBrowser::saveAsId })
+    {
+        SCOPED_TRACE (action);
+        browser.setSelectedId (action, true);
+        settle();
+        ASSERT_FALSE (editor.requests.empty());
+        EXPECT_EQ (action, editor.requests.back().reason); // the action ids equal their reasons
+        EXPECT_TRUE (editor.requests.back().url.isEmpty());
+
+        // What the editor does next: shows no preset / the previous one.
+        browser.setSelectedId (action == PresetBrowser::initId ? 0 : 5, false);
+        settle();
+
+        const auto before = editor.requests.size();
+        mouse.click (nextArrow);
+        settle();
+        ASSERT_EQ (before + 1, editor.requests.size());
+        EXPECT_EQ (3, editor.requests.back().id);
+        EXPECT_EQ (urlText (b), editor.requests.back().url);
+    }
+}
+
+TEST_F (GuiPresetBrowser, PopupChoicesReachTheEditorOnce)
+{
+    writeSmallTree();
+    PresetBrowser browser (juce::URL { a });
+    browser.setSize (200, 30);
+    EditorStandIn editor (browser);
+    MouseRig mouse (browser);
+    ASSERT_TRUE (mouse.ready());
+    settle();
+    auto& comboBox = box (browser);
+
+    // The mouse opens the popup; the choice arrives as JUCE's popup delivers it.
+    auto choose = [&] (int id)
+    {
+        mouse.click ({ 40.0f, 15.0f });
+        settle();
+        juce::PopupMenu::dismissAllActiveMenus();
+        settle();
+
+        if (id != 0)
+            comboBox.setSelectedId (id);
+
+        settle();
+    };
+
+    choose (PresetBrowser::initId);
+    ASSERT_EQ (1u, editor.requests.size());
+    EXPECT_EQ (2, editor.requests.back().reason);
+
+    choose (PresetBrowser::saveAsId);
+    ASSERT_EQ (2u, editor.requests.size());
+    EXPECT_EQ (1, editor.requests.back().reason);
+
+    choose (5);
+    ASSERT_EQ (3u, editor.requests.size());
+    EXPECT_EQ (0, editor.requests.back().reason);
+    EXPECT_EQ (urlText (c), editor.requests.back().url);
+    EXPECT_EQ (5, browser.getCurrentId());
+
+    choose (5); // the entry already shown
+    EXPECT_EQ (3u, editor.requests.size());
+
+    choose (0); // dismissed without a choice
+    EXPECT_EQ (3u, editor.requests.size());
+
+    // Program selections after a dismissed popup load nothing.
+    browser.refreshPresetList (true);
+    settle();
+    EXPECT_EQ (3u, editor.requests.size());
+    EXPECT_EQ (4, comboBox.getSelectedId()); // the browser's own preset, A
+
+    choose (0);
+    browser.setSelectedId (3, false);
+    settle();
+    EXPECT_EQ (3u, editor.requests.size());
+    EXPECT_EQ (3, comboBox.getSelectedId());
+}
+
+TEST_F (GuiPresetBrowser, ProgramSelectionShowsAnIdWithoutChangingTheCurrentOne)
+{
+    writeSmallTree();
+    PresetBrowser browser (juce::URL { a });
+    EditorStandIn editor (browser);
+    settle();
+    ASSERT_EQ (4, browser.getCurrentId());
+
+    browser.setSelectedId (0, false);
+    settle();
+
+    EXPECT_EQ (0, box (browser).getSelectedId());
+    EXPECT_EQ (4, browser.getCurrentId());
+    EXPECT_TRUE (editor.requests.empty());
+}
+
+TEST_F (GuiPresetBrowser, SavedPresetIsListedAndSelectedWithoutLoading)
+{
+    writeSmallTree();
+    PresetBrowser browser (juce::URL { a });
+    EditorStandIn editor (browser);
+    settle();
+
+    const auto saved = writeFile (user.getChildFile ("Drums/Fresh.xml"));
+    browser.selectPresetURL (juce::URL (saved), juce::URL (saved));
+    settle();
+
+    EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] Tube{B#3} A#4 [User] Drums{Fresh#5} C#6",
+               menuOf (browser));
+    EXPECT_EQ (5, browser.getCurrentId());
+    EXPECT_EQ (5, box (browser).getSelectedId());
+    EXPECT_TRUE (editor.requests.empty());
+
+    // A refused save hands back the preset in force: it stays selected.
+    browser.selectPresetURL (juce::URL (user.getChildFile ("elsewhere/Name.xml")), juce::URL (a));
+    settle();
+    EXPECT_EQ (4, browser.getCurrentId());
+}
+
+TEST_F (GuiPresetBrowser, RebuildForAnotherUserFolderKeepsTheCurrentFactoryPreset)
+{
+    writeSmallTree();
+    PresetBrowser browser (juce::URL { a });
+    EditorStandIn editor (browser);
+    settle();
+
+    const auto other = user.getSiblingFile ("other presets");
+    other.deleteRecursively();
+    writeFile (other.getChildFile ("E.xml"));
+    writeFile (other.getChildFile ("F/G.xml"));
+    PluginSettings().set ("PresetPathUser", other.getFullPathName());
+
+    browser.refreshPresetList (true);
+    settle();
+
+    EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] Tube{B#3} A#4 [User] F{G#5} E#6", menuOf (browser));
+    EXPECT_EQ (4, browser.getCurrentId());
+    EXPECT_TRUE (editor.requests.empty());
+
+    // The current preset was in the old user folder: nothing stale is shown.
+    PresetBrowser fromUser (juce::URL { c });
+    settle();
+    ASSERT_EQ (0, fromUser.getCurrentId()); // C is not in the folder now in force
+    PluginSettings().set ("PresetPathUser", user.getFullPathName());
+    fromUser.refreshPresetList (true);
+    settle();
+    EXPECT_EQ (5, fromUser.getCurrentId());
+    PluginSettings().set ("PresetPathUser", other.getFullPathName());
+    fromUser.refreshPresetList (true);
+    settle();
+    EXPECT_EQ (0, fromUser.getCurrentId());
+    EXPECT_EQ (0, box (fromUser).getSelectedId());
+
+    other.deleteRecursively();
+}
+
+TEST_F (GuiPresetBrowser, ArrowsAreDimAndIdleWithoutPresetsAndReturnWithThem)
+{
+    PresetBrowser browser ({});
+    browser.setSize (200, 30);
+    EditorStandIn editor (browser);
+    MouseRig mouse (browser);
+    ASSERT_TRUE (mouse.ready());
+
+    auto* next = child<juce::DrawableButton> (browser, "next");
+    auto* prev = child<juce::DrawableButton> (browser, "prev");
+    ASSERT_NE (nullptr, next);
+    ASSERT_NE (nullptr, prev);
+
+    EXPECT_EQ ("[Actions] Save Preset As#1 Init#2 -- [Factory] [User]", menuOf (browser));
+
+    for (auto* arrow : { next, prev })
+    {
+        EXPECT_FALSE (arrow->isEnabled());
+        EXPECT_NEAR (0.3f, arrow->getAlpha(), 0.01f); // kept as 8 bits
+    }
+
+    mouse.click (nextArrow);
+    mouse.click (prevArrow);
+    browser.buttonClicked (next); // even a click that gets through does nothing
+    settle();
+    EXPECT_TRUE (editor.requests.empty());
+
+    writeFile (user.getChildFile ("C.xml"));
+    browser.refreshPresetList (true);
+
+    for (auto* arrow : { next, prev })
+    {
+        EXPECT_TRUE (arrow->isEnabled());
+        EXPECT_FLOAT_EQ (1.0f, arrow->getAlpha());
+    }
+
+    mouse.click (prevArrow);
+    settle();
+    ASSERT_EQ (1u, editor.requests.size());
+    EXPECT_EQ (3, editor.requests.back().id);
+}
+
+TEST_F (GuiPresetBrowser, ArrowsSitInsideTheRightEndOfTheBox)
+{
+    PresetBrowser browser ({});
+    browser.setSize (200, 30);
+
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 185, 30), box (browser).getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (166, 7, 10, 10), child<juce::Component> (browser, "prev")->getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (166, 18, 10, 10), child<juce::Component> (browser, "next")->getBounds());
+}
+
+//==============================================================================
+TEST (GuiPresetBrowserLookAndFeel, TickIsACircleOfTheGivenHeight)
+{
+    PresetBrowserLookAndFeel lf;
+    EXPECT_EQ (juce::Rectangle<float> (0.0f, 0.0f, 10.0f, 10.0f), lf.getTickShape (10.0f).getBounds());
+}
+
+TEST (GuiPresetBrowserLookAndFeel, ComboBoxIsAFlatTealPlateWithItsTextClearOfTheArrows)
+{
+    PresetBrowserLookAndFeel lf;
+    juce::ComboBox comboBox;
+    comboBox.setLookAndFeel (&lf);
+    comboBox.setBounds (0, 0, 150, 30);
+    comboBox.addItem ("Something long enough to reach the arrows", 1);
+    comboBox.setSelectedId (1, juce::dontSendNotification);
+
+    const juce::Label* label = nullptr;
+    for (auto* c : comboBox.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (c))
+            label = l;
+
+    ASSERT_NE (nullptr, label);
+    EXPECT_EQ (juce::Rectangle<int> (1, 1, 120, 28), label->getBounds());
+    EXPECT_EQ (juce::Justification (juce::Justification::centredLeft), label->getJustificationType());
+
+    juce::Image image (juce::Image::ARGB, 150, 30, true);
+    {
+        juce::Graphics g (image);
+        lf.drawComboBox (g, 150, 30, false, 0, 0, 150, 30, comboBox);
+    }
+
+    // Nothing but the plate: no arrow at the right end, no outline.
+    for (auto p : { juce::Point<int> (75, 15), juce::Point<int> (140, 15), juce::Point<int> (148, 15),
+                    juce::Point<int> (75, 1) })
+        EXPECT_EQ (colourDarkTeal, image.getPixelAt (p.x, p.y)) << p.toString();
+
+    EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 255); // rounded corner
+
+    comboBox.setLookAndFeel (nullptr);
+}
+
+TEST (GuiPresetBrowserLookAndFeel, TickedItemShowsACentredDotAndInactiveItemsNoHighlight)
+{
+    PresetBrowserLookAndFeel lf;
+    const juce::Rectangle<int> area (0, 0, 200, 28);
+    const auto strip = [] // the icon strip: reduced by 1, then min(5, 200/20) from the sides
+    {
+        const float maxFontHeight = 26.0f / 1.3f;
+        return juce::Rectangle<float> (6.0f, 1.0f, (float) juce::roundToInt (maxFontHeight), 26.0f);
+    }();
+
+    auto render = [&] (bool active, bool highlighted, bool ticked)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        lf.drawPopupMenuBackground (g, area.getWidth(), area.getHeight());
+        lf.drawPopupMenuItem (g, area, false, active, highlighted, ticked, false, {}, {}, nullptr, nullptr);
+        return image;
+    };
+
+    const auto ticked = render (true, false, true);
+    const auto centre = strip.getCentre();
+    const auto radius = strip.getWidth() / 6.0f;
+    const auto text = lf.findColour (juce::PopupMenu::textColourId);
+
+    EXPECT_TRUE (guitest::looksLike (ticked.getPixelAt ((int) centre.x, (int) centre.y), text));
+    EXPECT_EQ (colourDarkTeal, ticked.getPixelAt ((int) (centre.x + radius + 2.0f), (int) centre.y));
+    EXPECT_EQ (colourDarkTeal, ticked.getPixelAt ((int) centre.x, (int) (centre.y - radius - 2.0f)));
+    EXPECT_EQ (colourDarkTeal, render (true, false, false).getPixelAt ((int) centre.x, (int) centre.y));
+
+    // Highlight only for an active item.
+    const auto highlight = lf.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    EXPECT_TRUE (guitest::looksLike (render (true, true, false).getPixelAt (150, 14), highlight, 2));
+    EXPECT_EQ (colourDarkTeal, render (false, true, false).getPixelAt (150, 14));
+}
