@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterLayout.h"
+#include "PluginEditor.h"
 
 AnveloraAudioProcessor::AnveloraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -62,7 +63,7 @@ bool AnveloraAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* AnveloraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new AnveloraAudioProcessorEditor (*this);
 }
 
 int AnveloraAudioProcessor::getNumPrograms() { return 1; }

@@ -1,6 +1,7 @@
 // The processor's project state, preset files and the reset to defaults.
 
 #include "Constants.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
@@ -182,9 +183,14 @@ void AnveloraAudioProcessor::loadInitialPreset()
     presetURL = initial;
 }
 
-void AnveloraAudioProcessor::showHint (const juce::String&)
+void AnveloraAudioProcessor::showHint (const juce::String& message)
 {
-    // Nothing to show until the editor has a hint display.
+    // Components live on the message thread; elsewhere there is nobody to tell.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    if (auto* editor = dynamic_cast<AnveloraAudioProcessorEditor*> (getActiveEditor()))
+        editor->hintDisplay->showText (message);
 }
 
 void AnveloraAudioProcessor::repaintEditor()

@@ -1,0 +1,904 @@
+// The editor window on a real processor: placement and tooltips of every
+// control, parameter bindings both ways, model-dependent enabling, value and
+// hint texts, the modulation arcs, and what the editor does with the change
+// messages of its controls, the preset menu and the about page.
+
+#include "GuiTestSupport.h"
+
+#include "AboutPage.h"
+#include "Constants.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "PluginSettings.h"
+#include "PresetBrowser.h"
+#include "TestEnvironment.h"
+
+using guitest::runUntil;
+
+namespace
+{
+juce::String textOf (const std::shared_ptr<CVNDisplay>& display)
+{
+    return display->getTextEditor().getText();
+}
+
+template <typename Type>
+Type* findChild (juce::Component& parent, const juce::String& name = {})
+{
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<Type*> (child))
+            if (name.isEmpty() || child->getName() == name)
+                return typed;
+
+    return nullptr;
+}
+
+// Moves the pointer over a window the way the desktop does: no button down.
+class Pointer
+{
+public:
+    explicit Pointer (juce::Component& c) : component (c)
+    {
+        component.setVisible (true);
+        component.addToDesktop (0);
+        peer = component.getPeer();
+    }
+
+    ~Pointer() { component.removeFromDesktop(); }
+
+    bool ready() const { return peer != nullptr; }
+
+    void moveTo (juce::Point<float> at)
+    {
+        time += 20;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+    }
+
+    void moveOnto (juce::Component& target)
+    {
+        moveTo (component.getLocalArea (&target, target.getLocalBounds()).getCentre().toFloat());
+    }
+
+private:
+    juce::Component& component;
+    juce::ComponentPeer* peer = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        processor.resetParametersToDefault();
+    }
+
+    ~EditorTest() override
+    {
+        editor.reset();
+        processor.setPlayHead (nullptr);
+    }
+
+    // Opened the way a host opens it, so the processor knows its editor.
+    AnveloraAudioProcessorEditor& open()
+    {
+        editor.reset (dynamic_cast<AnveloraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        settle();
+        return *editor;
+    }
+
+    // Runs one block with the host's transport playing or stopped.
+    void runTransport (bool playing)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setIsPlaying (playing);
+        playHead.position = info;
+        processor.setPlayHead (&playHead);
+        juce::AudioBuffer<float> buffer (4, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        processor.updateTransportState();
+    }
+
+    // Lets the controls' polling and asynchronous notifications run.
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); }
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
+
+    void setPlain (const char* id, float plain)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    }
+
+    void setModel (int model, bool bypass, bool x2)
+    {
+        setPlain ("driveModelParam", (float) model);
+        setPlain ("bypassDriveParam", bypass ? 1.0f : 0.0f);
+        setPlain ("x2", x2 ? 1.0f : 0.0f);
+    }
+
+    juce::ComboBox& presetMenu() { return *findChild<juce::ComboBox> (*editor->presetBrowser); }
+
+    struct PlayHead : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        juce::Optional<PositionInfo> position;
+    };
+
+    PlayHead playHead;
+    AnveloraAudioProcessor processor;
+    std::unique_ptr<AnveloraAudioProcessorEditor> editor;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (EditorTest, ProcessorCreatesTheEditor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    ASSERT_NE (nullptr, dynamic_cast<AnveloraAudioProcessorEditor*> (created.get()));
+    EXPECT_EQ (created.get(), processor.getActiveEditor());
+    created.reset();
+    EXPECT_EQ (nullptr, processor.getActiveEditor());
+}
+
+TEST_F (EditorTest, WindowHasTheSceneSizeAndIsNotResizable)
+{
+    auto& e = open();
+    EXPECT_EQ (836, e.getWidth());
+    EXPECT_EQ (450, e.getHeight());
+    EXPECT_FALSE (e.isResizable());
+}
+
+TEST_F (EditorTest, EveryControlSitsWhereTheSceneAndTheWindowCentrePutIt)
+{
+    auto& e = open();
+    const std::pair<juce::Component*, juce::Rectangle<int>> table[] {
+        { e.punchSlider.get(), { 36, 117, 60, 60 } },
+        { e.bodySlider.get(), { 114, 154, 60, 60 } },
+        { e.transientShaperSpeedSlider.get(), { 28, 201, 44, 44 } },
+        { e.transientShaperCharacterSlider.get(), { 104, 238, 44, 44 } },
+        { e.sideChainExtButton.get(), { 84, 196, 22, 22 } },
+        { e.driveFilterCutSlider.get(), { 244, 58, 44, 44 } },
+        { e.driveFilterResSlider.get(), { 318, 53, 44, 44 } },
+        { e.driveFilterMixSlider.get(), { 270, 123, 44, 44 } },
+        { e.boostFreqSlider.get(), { 241, 270, 60, 60 } },
+        { e.boostAmountSlider.get(), { 316, 322, 44, 44 } },
+        { e.driveModAmountSlider.get(), { 389, 30, 60, 60 } },
+        { e.bypassDriveButton.get(), { 288, 14, 22, 22 } },
+        { e.morphModAmountSlider.get(), { 478, 53, 44, 44 } },
+        { e.morphSlider.get(), { 537, 91, 60, 60 } },
+        { e.enablePuncher2Button.get(), { 540, 56, 22, 22 } },
+        { e.biasModAmountSlider.get(), { 478, 322, 44, 44 } },
+        { e.biasSlider.get(), { 537, 270, 60, 60 } },
+        { e.toneFilterCutSlider.get(), { 702, 64, 60, 60 } },
+        { e.toneFilterResSlider.get(), { 764, 112, 44, 44 } },
+        { e.toneFilterMixSlider.get(), { 680, 132, 44, 44 } },
+        { e.toneFilterCutModSlider.get(), { 735, 174, 44, 44 } },
+        { e.toneFilterOnOffButton.get(), { 656, 24, 22, 22 } },
+        { e.feedbackSlider.get(), { 659, 277, 44, 44 } },
+        { e.mixSlider.get(), { 680, 350, 44, 44 } },
+        { e.volumeSlider.get(), { 738, 301, 60, 60 } },
+        { e.driveSlider.get(), { 298, 85, 240, 240 } },
+        { e.driveModelSlider.get(), { 388, 378, 60, 20 } },
+        { e.showAboutButton.get(), { 809, 13, 22, 22 } },
+        { e.valueDisplay.get(), { 5, 415, 142, 30 } },
+        { e.hintDisplay.get(), { 152, 415, 531, 30 } },
+        { e.presetBrowser.get(), { 688, 415, 158, 30 } },
+    };
+
+    for (const auto& [component, bounds] : table)
+    {
+        ASSERT_NE (nullptr, component);
+        EXPECT_EQ (bounds, component->getBounds()) << component->getName();
+        EXPECT_EQ (&e, component->getParentComponent());
+        EXPECT_TRUE (component->isVisible());
+    }
+}
+
+TEST_F (EditorTest, EveryControlCarriesItsTooltip)
+{
+    auto& e = open();
+    const std::pair<juce::SettableTooltipClient*, const char*> table[] {
+        { e.punchSlider.get(), "Increases or reduces the punch of the transients" },
+        { e.bodySlider.get(), "Increases or reduces the body of the transients" },
+        { e.transientShaperSpeedSlider.get(), "Sets the transient shaper responsivness from fast to slow" },
+        { e.transientShaperCharacterSlider.get(), "Changes the responsiveness of the shaper from smooth to steep" },
+        { e.sideChainExtButton.get(), "Enables or disables the external sidechain if available" },
+        { e.driveFilterCutSlider.get(), "Sets the cutoff frequency of the drive filter" },
+        { e.driveFilterResSlider.get(), "Sets the resonance of the drive filter" },
+        { e.driveFilterMixSlider.get(), "Sets the mix amount of the drive filter" },
+        { e.boostFreqSlider.get(), "Sets the center frequency of the pre filter" },
+        { e.boostAmountSlider.get(), "Sets the gain of the pre filter" },
+        { e.driveModAmountSlider.get(), "Sets the modulation amount of the gain" },
+        { e.bypassDriveButton.get(), "When active the filter is overdriven and the drive circuit is bypassed" },
+        { e.morphModAmountSlider.get(), "Sets the modulation amount of morphing" },
+        { e.morphSlider.get(), "Sets internal waveshaper parameters" },
+        { e.enablePuncher2Button.get(), "Enables morphing with modified shapers" },
+        { e.biasModAmountSlider.get(), "Sets the modulation amount of the bias" },
+        { e.biasSlider.get(), "Sets the bias of the distortion circuit" },
+        { e.toneFilterCutSlider.get(), "Sets the cutoff frequency of the tone filter" },
+        { e.toneFilterResSlider.get(), "Sets the resonance of the tone filter" },
+        { e.toneFilterMixSlider.get(), "Sets the mix amount of the tone filter" },
+        { e.toneFilterCutModSlider.get(), "Sets the modulation amount of the tone filter cutoff" },
+        { e.toneFilterOnOffButton.get(), "Enables or disables the post filter" },
+        { e.feedbackSlider.get(), "Sets the drive circuit feedback amount" },
+        { e.mixSlider.get(), "Sets the overal mix of the processed sound" },
+        { e.volumeSlider.get(), "Sets the master volume" },
+        { e.driveSlider.get(), "Sets the gain when tweaked, 2x drive plus filtering with Ctrl + Click" },
+        { e.driveModelSlider.get(), "Sets the chosen distorion model Transistor / Tube" },
+    };
+
+    for (const auto& [control, tooltip] : table)
+        EXPECT_EQ (juce::String (tooltip), control->getTooltip());
+
+    EXPECT_TRUE (e.showAboutButton->getTooltip().isEmpty());
+    EXPECT_TRUE (e.showAboutButton->isAlwaysOnTop());
+}
+
+//==============================================================================
+TEST_F (EditorTest, KnobsAndParametersFollowEachOtherBothWays)
+{
+    auto& e = open();
+    const std::pair<juce::Slider*, const char*> table[] {
+        { e.punchSlider.get(), "attackTime" },
+        { e.bodySlider.get(), "releaseTime" },
+        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam" },
+        { e.transientShaperCharacterSlider.get(), "transientShaperCharacterParam" },
+        { e.boostFreqSlider.get(), "boostFreqParam" },
+        { e.boostAmountSlider.get(), "boostAmountParam" },
+        { e.driveModAmountSlider.get(), "driveModAmountParam" },
+        { e.driveModelSlider.get(), "driveModelParam" },
+        { e.morphSlider.get(), "morphParam" },
+        { e.morphModAmountSlider.get(), "morphModAmountParam" },
+        { e.biasSlider.get(), "biasParam" },
+        { e.biasModAmountSlider.get(), "biasModAmountParam" },
+        { e.driveFilterCutSlider.get(), "driveFilterCutParam" },
+        { e.driveFilterResSlider.get(), "driveFilterResParam" },
+        { e.driveFilterMixSlider.get(), "driveFilterMixParam" },
+        { e.toneFilterCutSlider.get(), "toneFilterCutParam" },
+        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam" },
+        { e.toneFilterResSlider.get(), "toneFilterResParam" },
+        { e.toneFilterMixSlider.get(), "toneFilterMixParam" },
+        { e.feedbackSlider.get(), "feedbackParam" },
+        { e.mixSlider.get(), "mixParam" },
+        { e.volumeSlider.get(), "volumeParam" },
+    };
+
+    for (const auto& [slider, id] : table)
+    {
+        auto& p = parameter (id);
+
+        // host -> knob
+        p.setValueNotifyingHost (1.0f);
+        EXPECT_DOUBLE_EQ (p.convertFrom0to1 (1.0f), slider->getValue()) << id;
+
+        // knob -> host
+        slider->setValue (p.convertFrom0to1 (0.0f), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (0.0f, p.getValue()) << id;
+    }
+
+    // The main knob and the buttons poll their parameters.
+    setPlain ("driveParam", 0.5f);
+    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getValue() == (double) parameter ("driveParam").getValue(); }));
+
+    const std::pair<juce::Component*, const char*> buttons[] {
+        { e.sideChainExtButton.get(), "extSideChainParam" },
+        { e.bypassDriveButton.get(), "bypassDriveParam" },
+        { e.enablePuncher2Button.get(), "enablePuncher2Param" },
+        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam" },
+    };
+
+    for (const auto& [button, id] : buttons)
+    {
+        setPlain (id, 1.0f);
+        auto isOn = [b = button]
+        {
+            if (auto* svg = dynamic_cast<CVNSVGButton*> (b))
+                return svg->getParameterState();
+            return dynamic_cast<CVNButton*> (b)->getParameterState();
+        };
+        EXPECT_TRUE (runUntil (isOn)) << id;
+    }
+}
+
+//==============================================================================
+namespace
+{
+struct ModelCase
+{
+    int model;
+    bool bypass, x2;
+    bool driveFilter, morph, alt, bypassButton;
+};
+
+const ModelCase modelCases[] {
+    // model bypass x2 | filter knobs, morph knobs, "Alt.", bypass button
+    { 0, false, false, false, true, true, true },
+    { 0, true, false, true, false, false, true },
+    { 0, false, true, true, true, true, true },
+    { 0, true, true, true, false, false, true },
+    { 1, false, false, false, true, false, false },
+    { 1, true, false, false, true, false, false },
+    { 1, false, true, true, true, false, false },
+};
+
+void expectEnabling (AnveloraAudioProcessorEditor& e, const ModelCase& c)
+{
+    const auto label = testing::Message() << "model " << c.model << " bypass " << c.bypass << " x2 " << c.x2;
+    EXPECT_EQ (c.driveFilter, e.driveFilterCutSlider->isEnabled()) << label;
+    EXPECT_EQ (c.driveFilter, e.driveFilterResSlider->isEnabled()) << label;
+    EXPECT_EQ (c.driveFilter, e.driveFilterMixSlider->isEnabled()) << label;
+    EXPECT_EQ (c.morph, e.morphSlider->isEnabled()) << label;
+    EXPECT_EQ (c.morph, e.morphModAmountSlider->isEnabled()) << label;
+    EXPECT_EQ (c.alt, e.enablePuncher2Button->isEnabled()) << label;
+    EXPECT_EQ (c.bypassButton, e.bypassDriveButton->isEnabled()) << label;
+}
+} // namespace
+
+TEST_F (EditorTest, ModelDependentControlsOnOpening)
+{
+    for (const auto& c : modelCases)
+    {
+        setModel (c.model, c.bypass, c.x2);
+        auto& e = open();
+        guitest::snapshot (e); // paint keeps the switches' rules
+        expectEnabling (e, c);
+        editor.reset();
+    }
+}
+
+TEST_F (EditorTest, ModelDependentControlsFollowSwitchesChangedLater)
+{
+    auto& e = open();
+
+    for (const auto& c : modelCases)
+    {
+        setModel (c.model, c.bypass, c.x2);
+        settle();
+        guitest::snapshot (e);
+        expectEnabling (e, c);
+    }
+
+    // back from the tube model: the bypass button comes back
+    setModel (0, false, false);
+    settle();
+    guitest::snapshot (e);
+    expectEnabling (e, modelCases[0]);
+}
+
+//==============================================================================
+TEST_F (EditorTest, ValueTextsOfTurnedKnobs)
+{
+    auto& e = open();
+    processor.setRateAndBufferSizeDetails (44100.0, 512);
+    processor.oversamplingFactor = 4;
+
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* id;
+        float plain;
+        const char* text;
+    };
+
+    const Case table[] {
+        { e.punchSlider.get(), "attackTime", 0.5f, "PUNCH: 0.0 %" },
+        { e.punchSlider.get(), "attackTime", 0.0f, "PUNCH: -100.0 %" },
+        { e.punchSlider.get(), "attackTime", 1.0f, "PUNCH: 100.0 %" },
+        { e.punchSlider.get(), "attackTime", 0.4999f, "PUNCH: -0.0 %" },
+        { e.bodySlider.get(), "releaseTime", 0.75f, "BODY: 50.0 %" },
+        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam", 0.0f, "SPEED: 100.0 %" },
+        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam", 1.0f, "SPEED: 0.0 %" },
+        { e.transientShaperCharacterSlider.get(), "transientShaperCharacterParam", 1.0f, "Character: 33.3 %" },
+        { e.driveModAmountSlider.get(), "driveModAmountParam", 0.5f, "GAIN MOD: 50.0 %" },
+        { e.morphSlider.get(), "morphParam", 0.3f, "AMOUNT: 30.0 %" },
+        { e.morphModAmountSlider.get(), "morphModAmountParam", 0.25f, "MOD: 25.0 %" },
+        { e.biasSlider.get(), "biasParam", 1.0f, "AMOUNT: 100.0 %" },
+        { e.biasModAmountSlider.get(), "biasModAmountParam", 0.0f, "MOD: 0.0 %" },
+        { e.boostFreqSlider.get(), "boostFreqParam", 1000.0f, "FREQ: 1000.0 Hz" },
+        { e.boostAmountSlider.get(), "boostAmountParam", 6.0f, "GAIN: 6.0 DB" },
+        { e.boostAmountSlider.get(), "boostAmountParam", -24.0f, "GAIN: -24.0 DB" },
+        { e.driveFilterCutSlider.get(), "driveFilterCutParam", 20000.0f, "FREQ: 20021.5 Hz" },
+        { e.driveFilterCutSlider.get(), "driveFilterCutParam", 30.0f, "FREQ: 30.0 Hz" },
+        { e.driveFilterResSlider.get(), "driveFilterResParam", 0.5f, "RES: 25.0%" },
+        { e.driveFilterMixSlider.get(), "driveFilterMixParam", 0.5f, "MIX: 50.0%" },
+        { e.toneFilterCutSlider.get(), "toneFilterCutParam", 20000.0f, "FREQ: 20021.5 Hz" },
+        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 0.5f, "MOD: 0.0 %" },
+        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 0.0f, "MOD: -100.0 %" },
+        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 1.0f, "MOD: 100.0 %" },
+        { e.toneFilterResSlider.get(), "toneFilterResParam", 1.0f, "RES: 100.0%" },
+        { e.toneFilterMixSlider.get(), "toneFilterMixParam", 0.25f, "MIX: 25.0%" },
+        { e.feedbackSlider.get(), "feedbackParam", 0.25f, "FEED: 25.0 %" },
+        { e.mixSlider.get(), "mixParam", 0.8f, "MIX: 80.0 %" },
+        { e.volumeSlider.get(), "volumeParam", 1.0f, "VOLUME: 0.0 dB" },
+        { e.volumeSlider.get(), "volumeParam", 0.5f, "VOLUME: -3.0 dB" },
+        { e.volumeSlider.get(), "volumeParam", 0.0f, "VOLUME: -inf dB" },
+        { e.driveModelSlider.get(), "driveModelParam", 1.0f, "MODEL : TUBE" },
+        { e.driveModelSlider.get(), "driveModelParam", 0.0f, "MODEL : TRANSISTOR" },
+    };
+
+    for (const auto& c : table)
+    {
+        // Moved by the host (or a preset), the knob shows its text as if turned by hand.
+        parameter (c.id).setValueNotifyingHost (parameter (c.id).convertTo0to1 (c.plain) < 0.5f ? 1.0f : 0.0f);
+        e.valueDisplay->clearText();
+        setPlain (c.id, c.plain);
+        EXPECT_EQ (juce::String (c.text), textOf (e.valueDisplay)) << c.id << " " << c.plain;
+    }
+
+    setPlain ("driveFilterCutParam", 20000.0f);
+    processor.oversamplingFactor = 8;
+    e.sliderValueChanged (e.driveFilterCutSlider.get());
+    EXPECT_EQ (juce::String ("FREQ: 20005.4 Hz"), textOf (e.valueDisplay));
+
+    // Without a host rate there is no warping, and no "nan".
+    processor.setRateAndBufferSizeDetails (0.0, 512);
+    e.sliderValueChanged (e.toneFilterCutSlider.get());
+    EXPECT_EQ (juce::String ("FREQ: 20000.0 Hz"), textOf (e.valueDisplay));
+
+    // The hint display is not touched by turning.
+    EXPECT_TRUE (textOf (e.hintDisplay).isEmpty());
+}
+
+TEST_F (EditorTest, AfterOpeningTheValueDisplayShowsTheDrive)
+{
+    setPlain ("driveModelParam", 1.0f);
+    auto& e = open();
+    EXPECT_EQ (juce::String ("GAIN: 0.1 %"), textOf (e.valueDisplay));
+    EXPECT_FALSE (e.enablePuncher2Button->isEnabled());
+    EXPECT_FALSE (e.bypassDriveButton->isEnabled());
+}
+
+//==============================================================================
+TEST_F (EditorTest, HoverShowsTooltipAndValueOrState)
+{
+    auto& e = open();
+    Pointer pointer (e);
+    ASSERT_TRUE (pointer.ready());
+
+    setPlain ("attackTime", 1.0f);
+    setPlain ("toneFilterOnOffParam", 1.0f);
+
+    struct Case
+    {
+        juce::Component* control;
+        const char* hint;
+        const char* value;
+    };
+
+    const Case table[] {
+        { e.punchSlider.get(), "Increases or reduces the punch of the transients", "PUNCH: 100.0 %" },
+        { e.driveSlider.get(), "Sets the gain when tweaked, 2x drive plus filtering with Ctrl + Click", "GAIN: 0.1 %" },
+        { e.driveModelSlider.get(), "Sets the chosen distorion model Transistor / Tube", "MODEL : TRANSISTOR" },
+        { e.sideChainExtButton.get(), "Enables or disables the external sidechain if available",
+          "External Sidechain : Off" },
+        { e.enablePuncher2Button.get(), "Enables morphing with modified shapers", "Alt Morph : Off" },
+        { e.bypassDriveButton.get(), "When active the filter is overdriven and the drive circuit is bypassed",
+          "Drive circuit enabled" },
+        { e.toneFilterOnOffButton.get(), "Enables or disables the post filter", "Post Filter : Enabled" },
+        { e.volumeSlider.get(), "Sets the master volume", "VOLUME: 0.0 dB" },
+    };
+
+    for (const auto& c : table)
+    {
+        pointer.moveTo ({ 2, 2 });
+        pointer.moveOnto (*c.control);
+        EXPECT_EQ (juce::String (c.hint), textOf (e.hintDisplay)) << c.hint;
+        EXPECT_EQ (juce::String (c.value), textOf (e.valueDisplay)) << c.hint;
+    }
+
+    // Onto the preset menu or a display: both texts stay.
+    pointer.moveOnto (*e.presetBrowser);
+    pointer.moveOnto (*e.hintDisplay);
+    EXPECT_EQ (juce::String ("Sets the master volume"), textOf (e.hintDisplay));
+    EXPECT_EQ (juce::String ("VOLUME: 0.0 dB"), textOf (e.valueDisplay));
+
+    // Onto the background: both empty.
+    pointer.moveTo ({ 400, 20 });
+    EXPECT_TRUE (textOf (e.hintDisplay).isEmpty());
+    EXPECT_TRUE (textOf (e.valueDisplay).isEmpty());
+
+    // A hovered control that is disabled shows nothing.
+    setModel (1, false, false);
+    settle();
+    ASSERT_FALSE (e.enablePuncher2Button->isEnabled());
+    pointer.moveOnto (*e.punchSlider);
+    pointer.moveOnto (*e.enablePuncher2Button);
+    EXPECT_TRUE (textOf (e.hintDisplay).isEmpty());
+    EXPECT_TRUE (textOf (e.valueDisplay).isEmpty());
+
+    // Hovering the model switch changes no enabled state.
+    pointer.moveOnto (*e.driveModelSlider);
+    EXPECT_EQ (juce::String ("MODEL : TUBE"), textOf (e.valueDisplay));
+    EXPECT_FALSE (e.bypassDriveButton->isEnabled());
+}
+
+//==============================================================================
+TEST_F (EditorTest, ControlChangeMessagesShowTheirStates)
+{
+    auto& e = open();
+
+    struct Case
+    {
+        juce::ChangeBroadcaster* source;
+        const char* id;
+        float value;
+        const char* text;
+    };
+
+    const Case table[] {
+        { e.bypassDriveButton.get(), "bypassDriveParam", 1.0f, "Drive circuit disabled" },
+        { e.bypassDriveButton.get(), "bypassDriveParam", 0.0f, "Drive circuit enabled" },
+        { e.enablePuncher2Button.get(), "enablePuncher2Param", 1.0f, "Alt. Morph : On" },
+        { e.enablePuncher2Button.get(), "enablePuncher2Param", 0.0f, "Alt. Morph : Off" },
+        { e.sideChainExtButton.get(), "extSideChainParam", 1.0f, "External Sidechain : On" },
+        { e.sideChainExtButton.get(), "extSideChainParam", 0.0f, "External Sidechain : Off" },
+        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam", 1.0f, "Post Filter : Enabled" },
+        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam", 0.0f, "Post Filter : Disabled" },
+        { e.driveSlider.get(), "x2", 1.0f, "x2 drive plus filter" },
+        { e.driveSlider.get(), "x2", 0.0f, "x1 drive, filter disabled" },
+    };
+
+    for (const auto& c : table)
+    {
+        setPlain (c.id, c.value);
+        e.valueDisplay->clearText();
+        c.source->sendChangeMessage();
+        c.source->dispatchPendingMessages();
+        EXPECT_EQ (juce::String (c.text), textOf (e.valueDisplay)) << c.id << " " << c.value;
+    }
+
+    // No "x2" text in the transistor model with the drive circuit bypassed.
+    setModel (0, true, true);
+    e.valueDisplay->clearText();
+    e.driveSlider->sendChangeMessage();
+    e.driveSlider->dispatchPendingMessages();
+    EXPECT_TRUE (textOf (e.valueDisplay).isEmpty());
+}
+
+TEST_F (EditorTest, CtrlClickOnTheMainKnobReportsX2)
+{
+    setPlain ("driveModelParam", 1.0f);
+    auto& e = open();
+    guitest::MouseRig mouse (e);
+    ASSERT_TRUE (mouse.ready());
+
+    const auto centre = e.driveSlider->getBounds().getCentre().toFloat();
+    mouse.click (centre, juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (runUntil ([&] { return textOf (e.valueDisplay) == "x2 drive plus filter"; }))
+        << textOf (e.valueDisplay);
+    EXPECT_TRUE (parameter ("x2").getValue() >= 0.5f);
+
+    mouse.click (centre, juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (runUntil ([&] { return textOf (e.valueDisplay) == "x1 drive, filter disabled"; }));
+}
+
+TEST_F (EditorTest, AboutButtonShowsAndHidesThePageAboveEverything)
+{
+    auto& e = open();
+    EXPECT_EQ (nullptr, e.aboutScene->getParentComponent());
+
+    e.showAboutButton->triggerClick();
+    settle();
+    EXPECT_EQ (&e, e.aboutScene->getParentComponent());
+    EXPECT_TRUE (e.aboutScene->isVisible());
+    EXPECT_EQ (e.getLocalBounds(), e.aboutScene->getBounds());
+    EXPECT_GT (e.getIndexOfChildComponent (e.showAboutButton.get()), e.getIndexOfChildComponent (e.aboutScene.get()));
+
+    e.showAboutButton->triggerClick();
+    settle();
+    EXPECT_FALSE (e.aboutScene->isVisible());
+    EXPECT_EQ (&e, e.aboutScene->getParentComponent());
+
+    e.showAboutButton->triggerClick();
+    settle();
+    EXPECT_TRUE (e.aboutScene->isVisible());
+}
+
+//==============================================================================
+TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStopped)
+{
+    auto& e = open();
+
+    struct Case
+    {
+        float drive, bias, morph, tone;
+        float expectDrive, expectBias, expectMorph, expectTone;
+    };
+
+    const Case table[] {
+        { 20.0f, 0.05f, 0.5f, 5.0f, 1.0f, 0.5f, 0.5f, 0.5f },
+        { 5.0f, -0.2f, -3.0f, -20.0f, 0.125f, -1.0f, -1.0f, -1.0f },
+        { -5.0f, 0.0f, 0.0f, 0.0f, -0.125f, 0.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : table)
+    {
+        runTransport (true);
+        processor.driveModDisplay = c.drive;
+        processor.biasModDisplay = c.bias;
+        processor.morphModDisplay = c.morph;
+        processor.toneFilterCutModDisplay = c.tone;
+
+        auto near = [] (float a, float b) { return std::abs (a - b) < 2e-3f; };
+        EXPECT_TRUE (runUntil ([&]
+                               {
+                                   return near (c.expectDrive, e.driveSlider->getModulation())
+                                          && near (c.expectBias, e.biasSlider->getModulation())
+                                          && near (c.expectMorph, e.morphSlider->getModulation())
+                                          && near (c.expectTone, e.toneFilterCutSlider->getModulation());
+                               }))
+            << e.driveSlider->getModulation() << " " << e.biasSlider->getModulation() << " "
+            << e.morphSlider->getModulation() << " " << e.toneFilterCutSlider->getModulation();
+    }
+
+    // Stopped: the arcs sink to zero step by step whatever the detector says.
+    processor.driveModDisplay = 20.0f;
+    processor.biasModDisplay = 1.0f;
+    processor.morphModDisplay = 1.0f;
+    processor.toneFilterCutModDisplay = 10.0f;
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.99f; }));
+
+    runTransport (false);
+    processor.driveModDisplay = 20.0f;
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() < 0.9f; }));
+    const auto firstSteps = e.driveSlider->getModulation();
+    EXPECT_GT (firstSteps, 0.0f); // smoothed, not cut
+    EXPECT_TRUE (runUntil ([&]
+                           {
+                               return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
+                                      && e.morphSlider->getModulation() < 1e-3f
+                                      && e.toneFilterCutSlider->getModulation() < 1e-3f;
+                           }));
+}
+
+//==============================================================================
+TEST_F (EditorTest, HintDisplayShowsTheProcessorsPresetMessages)
+{
+    auto& e = open();
+    auto outside = anvelora::test::freshTestFolder ("editor-outside");
+
+    EXPECT_FALSE (processor.savePreset (juce::URL (outside.getChildFile ("Nope"))));
+    EXPECT_EQ (juce::String ("Presets can only be saved in the \"User\" preset folder "), textOf (e.hintDisplay));
+
+    EXPECT_FALSE (processor.loadPreset (juce::URL (outside.getChildFile ("missing.xml")), false));
+    EXPECT_EQ (juce::String ("This is not an Anvelora Preset File"), textOf (e.hintDisplay));
+
+    // With the editor closed there is nobody to tell, and nothing breaks.
+    editor.reset();
+    EXPECT_FALSE (processor.loadPreset (juce::URL (outside.getChildFile ("missing.xml")), false));
+}
+
+//==============================================================================
+class EditorPresetTest : public EditorTest
+{
+protected:
+    EditorPresetTest()
+    {
+        userFolder = juce::File (userPresetsPath);
+        userFolder.deleteRecursively();
+        userFolder.createDirectory();
+        PluginSettings().set ("PresetPathUser", userPresetsPath);
+    }
+
+    ~EditorPresetTest() override
+    {
+        editor.reset();
+        userFolder.deleteRecursively();
+    }
+
+    // The id of the menu item with this text, 0 when there is none.
+    int menuIdOf (const juce::String& text)
+    {
+        auto& menu = presetMenu();
+        for (int i = 0; i < menu.getNumItems(); ++i)
+            if (menu.getItemText (i) == text)
+                return menu.getItemId (i);
+        return 0;
+    }
+
+    juce::File userFolder;
+};
+
+TEST_F (EditorPresetTest, ChoosingAPresetLoadsItAndMakesItCurrent)
+{
+    auto& e = open();
+    const auto id = menuIdOf ("Tube Glue");
+    ASSERT_GT (id, 2);
+
+    e.presetBrowser->setSelectedId (id, true);
+    ASSERT_TRUE (runUntil ([&] { return processor.presetIndex == id; }));
+
+    const auto file = juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml");
+    EXPECT_EQ (file, processor.presetURL.getLocalFile());
+    EXPECT_EQ (1, (int) parameter ("driveModelParam").convertFrom0to1 (parameter ("driveModelParam").getValue()));
+}
+
+TEST_F (EditorPresetTest, AFailedLoadKeepsThePresetInForce)
+{
+    juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml").copyFileTo (userFolder.getChildFile ("Gone.xml"));
+    auto& e = open();
+    const auto id = menuIdOf ("Gone");
+    ASSERT_GT (id, 2);
+
+    const auto urlBefore = processor.presetURL;
+    const auto indexBefore = processor.presetIndex;
+    ASSERT_TRUE (userFolder.getChildFile ("Gone.xml").deleteFile());
+
+    e.presetBrowser->setSelectedId (id, true);
+    ASSERT_TRUE (runUntil ([&] { return textOf (e.hintDisplay) == "This is not an Anvelora Preset File"; }));
+    EXPECT_EQ (urlBefore, processor.presetURL);
+    EXPECT_EQ (indexBefore, processor.presetIndex);
+    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+}
+
+TEST_F (EditorPresetTest, InitResetsEveryParameterAndClearsTheMenu)
+{
+    auto& e = open();
+    setPlain ("volumeParam", 0.3f);
+    setPlain ("driveModelParam", 1.0f);
+
+    e.presetBrowser->setSelectedId (PresetBrowser::initId, true);
+    ASSERT_TRUE (runUntil ([&] { return parameter ("volumeParam").getValue() == 1.0f; }));
+
+    for (auto* p : processor.getParameters())
+        EXPECT_EQ (p->getDefaultValue(), p->getValue()) << p->getName (64);
+
+    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == 0; }));
+}
+
+TEST_F (EditorPresetTest, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
+{
+    auto& e = open();
+    setPlain ("volumeParam", 0.25f);
+
+    // Names with URL-special characters and spaces survive.
+    const juce::String names[] { "Song", "Odd ?#% name", "Mix 1.5" };
+
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile (name))));
+        const auto file = userFolder.getChildFile (name + ".xml");
+        EXPECT_TRUE (file.existsAsFile()) << name;
+        EXPECT_EQ (file, processor.presetURL.getLocalFile()) << name;
+        EXPECT_EQ (menuIdOf (name), processor.presetIndex) << name;
+        EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == processor.presetIndex; })) << name;
+    }
+
+    // A typed ".xml" ending is not doubled.
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Typed.xml"))));
+    EXPECT_TRUE (userFolder.getChildFile ("Typed.xml").existsAsFile());
+    EXPECT_FALSE (userFolder.getChildFile ("Typed.xml.xml").exists());
+
+    // The saved preset loads back what was saved.
+    setPlain ("volumeParam", 1.0f);
+    ASSERT_TRUE (processor.loadPreset (juce::URL (userFolder.getChildFile ("Odd ?#% name.xml")), false));
+    EXPECT_NEAR (0.25f, parameter ("volumeParam").getValue(), 1e-6f);
+}
+
+TEST_F (EditorPresetTest, SaveAsNeverSilentlyReplacesAPreset)
+{
+    auto& e = open();
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Keep"))));
+    const auto keep = userFolder.getChildFile ("Keep.xml");
+    const auto original = keep.loadFileAsString();
+    const auto indexBefore = processor.presetIndex;
+
+    int asked = 0;
+    bool answer = false;
+    e.confirmReplacePreset = [&] (const juce::File& existing)
+    {
+        ++asked;
+        EXPECT_EQ (keep, existing);
+        return answer;
+    };
+
+    setPlain ("volumeParam", 0.5f);
+
+    // Typed without ".xml": the dialog did not ask about Keep.xml, so we do.
+    EXPECT_FALSE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Keep"))));
+    EXPECT_EQ (1, asked);
+    EXPECT_EQ (original, keep.loadFileAsString());
+    EXPECT_EQ (indexBefore, processor.presetIndex);
+
+    answer = true;
+    EXPECT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Keep"))));
+    EXPECT_EQ (2, asked);
+    EXPECT_NE (original, keep.loadFileAsString());
+
+    // Chosen with its ending: the dialog already asked.
+    EXPECT_TRUE (e.savePresetAs (juce::URL (keep)));
+    EXPECT_EQ (2, asked);
+}
+
+TEST_F (EditorPresetTest, CancelledOrRefusedSaveLeavesTheMenuOnThePresetInForce)
+{
+    auto& e = open();
+    const auto indexBefore = processor.presetIndex;
+    const auto urlBefore = processor.presetURL;
+
+    EXPECT_FALSE (e.savePresetAs (juce::URL()));
+    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+
+    const auto outside = anvelora::test::freshTestFolder ("editor-save-outside");
+    EXPECT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
+    EXPECT_FALSE (outside.getChildFile ("Elsewhere.xml").exists());
+    EXPECT_EQ (juce::String ("Presets can only be saved in the \"User\" preset folder "), textOf (e.hintDisplay));
+    EXPECT_EQ (indexBefore, processor.presetIndex);
+    EXPECT_EQ (urlBefore, processor.presetURL);
+    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+}
+
+TEST_F (EditorPresetTest, ChangedUserFolderRebuildsTheMenu)
+{
+    auto& e = open();
+    ASSERT_EQ (0, menuIdOf ("Elsewhere Preset"));
+
+    auto other = anvelora::test::freshTestFolder ("editor-other-user-folder");
+    juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml").copyFileTo (other.getChildFile ("Elsewhere Preset.xml"));
+
+    e.aboutScene->chooseFolder = [&] (const juce::String&, const juce::File&) { return juce::URL (other); };
+    e.aboutScene->browseUserPresetFolder();
+    EXPECT_TRUE (runUntil ([&] { return menuIdOf ("Elsewhere Preset") > 2; }));
+
+    e.aboutScene->resetUserPresetFolder();
+    EXPECT_TRUE (runUntil ([&] { return menuIdOf ("Elsewhere Preset") == 0; }));
+}
+
+TEST_F (EditorPresetTest, SaveTargetNames)
+{
+    const juce::File folder ("/tmp/presets");
+    const std::pair<const char*, const char*> table[] {
+        { "Song", "Song" },
+        { "Song.xml", "Song" },
+        { "Song.XML", "Song" },
+        { "Song.live", "Song.live" },
+        { "Mix 1.5", "Mix 1.5" },
+        { "a?b#c%d", "a?b#c%d" },
+    };
+
+    for (const auto& [typed, saved] : table)
+        EXPECT_EQ (folder.getChildFile (saved), AnveloraAudioProcessorEditor::presetTargetFor (folder.getChildFile (typed)))
+            << typed;
+}
+
+//==============================================================================
+TEST_F (EditorTest, ClosingRestoresJucesDefaultLookAndFeel)
+{
+    auto& before = juce::LookAndFeel::getDefaultLookAndFeel();
+    open();
+    EXPECT_NE (&before, &juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_NE (nullptr, dynamic_cast<AnveloraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+    editor.reset();
+    EXPECT_EQ (nullptr, dynamic_cast<AnveloraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+}
+
+TEST_F (EditorTest, DrawsAFinishedWindow)
+{
+    // Also written out for review by eye.
+    setModel (0, false, false);
+    auto& e = open();
+    const auto image = guitest::snapshot (e);
+    const auto out = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/editor.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    if (auto stream = out.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *stream);
+
+    EXPECT_TRUE (guitest::looksLike (image.getPixelAt (400, 5), colourDeepTeal, 2));
+    EXPECT_TRUE (guitest::looksLike (image.getPixelAt (2, 412), colourNightTeal, 2));
+
+    // The about page covers all of it but the about button.
+    e.showAboutButton->triggerClick();
+    settle();
+    const auto about = guitest::snapshot (e);
+    const auto aboutOut = out.getSiblingFile ("editor-about.png");
+    aboutOut.deleteFile();
+    if (auto stream = aboutOut.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (about, *stream);
+    EXPECT_TRUE (guitest::looksLike (about.getPixelAt (400, 5), colourInk, 2));
+}
