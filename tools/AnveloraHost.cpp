@@ -10,9 +10,11 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 namespace
@@ -35,11 +37,14 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --write-input IN.wav     also write the input it renders from
   --state-out FILE           save the state to FILE at the end
   --print-values             print every parameter's value and text at the end
+  --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
+                             and print its size and how many colours it shows
 )";
 
 struct Options
 {
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
+    juce::String editorSnapshot;
     juce::StringArray sets;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
     int block = 512, randomMax = 0;
@@ -72,6 +77,7 @@ Options parse (int argc, char** argv)
         else if (arg == "--info") o.info = true;
         else if (arg == "--state-in") o.stateIn = next();
         else if (arg == "--state-out") o.stateOut = next();
+        else if (arg == "--editor-snapshot") o.editorSnapshot = next();
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
         else if (arg == "--in") o.inFile = next();
@@ -414,6 +420,90 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
 
 int xErrorHandler (Display*, XErrorEvent*) { return 0; }
 
+// Reads a window's pixels (its children included) as the X server shows them.
+juce::Image grabWindow (::Window window, int width, int height)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        fail ("no X display for the editor snapshot");
+
+    XSync (display, False);
+    juce::Image image;
+
+    if (auto* grabbed = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+    {
+        image = juce::Image (juce::Image::RGB, width, height, false);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto p = XGetPixel (grabbed, x, y);
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                           (juce::uint8) (p & 0xff)));
+            }
+
+        XDestroyImage (grabbed);
+    }
+
+    XCloseDisplay (display);
+    return image;
+}
+
+int countColours (const juce::Image& image, float& dominantShare)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    int largest = 0;
+    for (const auto& entry : counts)
+        largest = juce::jmax (largest, entry.second);
+
+    dominantShare = image.isValid() ? (float) largest / (float) (image.getWidth() * image.getHeight()) : 1.0f;
+    return (int) counts.size();
+}
+
+// Opens the editor as a DAW does (a window of the host holding the plug-in's
+// own window), grabs it and closes it again while it is still on screen.
+void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    juce::Image image;
+    float dominantShare = 1.0f;
+    int colours = 0;
+
+    // The plug-in paints in its own window once the message loop runs.
+    for (int attempt = 0; attempt < 50 && dominantShare > 0.9f; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (auto* peer = editor->getPeer())
+            image = grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor->getWidth(),
+                                editor->getHeight());
+        colours = countColours (image, dominantShare);
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    file.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
+    if (! image.isValid() || stream == nullptr || ! juce::PNGImageFormat().writeImageToStream (image, *stream))
+        fail ("cannot write " + path);
+
+    std::printf ("editor: %dx%d colours %d dominant %.3f\n", editor->getWidth(), editor->getHeight(), colours,
+                 (double) dominantShare);
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
 int run (const Options& o)
 {
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (o.plugin);
@@ -463,6 +553,9 @@ int run (const Options& o)
 
     if (o.printValues)
         printValues (*plugin);
+
+    if (o.editorSnapshot.isNotEmpty())
+        snapshotEditor (*plugin, o.editorSnapshot);
 
     // Let any pending messages from the plug-in run before it goes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
