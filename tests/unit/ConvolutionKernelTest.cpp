@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,17 +13,7 @@
 
 namespace
 {
-std::vector<float> noise (std::size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-
-    for (auto& x : v)
-        x = dist (rng);
-
-    return v;
-}
+using anvelora::test::whiteNoise;
 
 std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
 {
@@ -44,8 +36,8 @@ class ConvolutionAgainstDirect : public ::testing::TestWithParam<Lengths> {};
 TEST_P (ConvolutionAgainstDirect, MatchesWithinRounding)
 {
     const auto [n, k] = GetParam();
-    const auto x = noise (static_cast<std::size_t> (n), 1);
-    const auto h = noise (static_cast<std::size_t> (k), 2);
+    const auto x = whiteNoise (static_cast<std::size_t> (n), 1);
+    const auto h = whiteNoise (static_cast<std::size_t> (k), 2);
     ConvolutionKernelIPP convolution (32768, 73);
     std::vector<float> out (static_cast<std::size_t> (n + k - 1) + 8, 123.0f);
 
@@ -72,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P (ConvolutionKernelIPP, ConvolutionAgainstDirect,
 TEST (ConvolutionKernelIPP, ImpulseAndIdentity)
 {
     ConvolutionKernelIPP convolution (512, 64);
-    const auto h = noise (64, 3);
+    const auto h = whiteNoise (64, 3);
     std::vector<float> impulse (100, 0.0f);
     impulse[0] = 1.0f;
     std::vector<float> out (163);
@@ -82,7 +74,7 @@ TEST (ConvolutionKernelIPP, ImpulseAndIdentity)
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR (out[i], i < 64 ? h[i] : 0.0f, 1e-6f) << i;
 
-    const auto x = noise (300, 4);
+    const auto x = whiteNoise (300, 4);
     const float one = 1.0f;
     std::vector<float> same (300);
     convolution.convolve (x.data(), same.data(), &one, 1, 300);
@@ -93,9 +85,9 @@ TEST (ConvolutionKernelIPP, ImpulseAndIdentity)
 
 TEST (ConvolutionKernelIPP, EachCallStandsAlone)
 {
-    const auto x = noise (256, 5);
-    const auto longKernel = noise (73, 6);
-    const auto shortKernel = noise (9, 7);
+    const auto x = whiteNoise (256, 5);
+    const auto longKernel = whiteNoise (73, 6);
+    const auto shortKernel = whiteNoise (9, 7);
     std::vector<float> afterLong (264), alone (264);
 
     ConvolutionKernelIPP a (256, 73), b (256, 73);
@@ -117,8 +109,8 @@ TEST (ConvolutionKernelIPP, CapacityIsTheTransformItsLengthsNeed)
 TEST (ConvolutionKernelIPP, ResetAndConvolveNeverAllocate)
 {
     ConvolutionKernelIPP convolution (32768, 73);
-    const auto x = noise (256, 8);
-    const auto h = noise (73, 9);
+    const auto x = whiteNoise (256, 8);
+    const auto h = whiteNoise (73, 9);
     std::vector<float> out (400);
 
     anvelora::test::AllocationCounter counter;
@@ -150,7 +142,7 @@ TEST (CVNFFTIPP, FullSpectrumAndScaledInverse)
     {
         const int n = 1 << order;
         fft.init (order);
-        const auto x = noise (static_cast<std::size_t> (n), static_cast<unsigned> (order));
+        const auto x = whiteNoise (static_cast<std::size_t> (n), static_cast<unsigned> (order));
         fft.forward (x.data());
         const auto* spectrum = fft.getSpectrum();
 

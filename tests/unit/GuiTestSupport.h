@@ -3,6 +3,8 @@
 // Helpers for the GUI tests: stand-alone parameters, a recorder of what the
 // host would see, real mouse input through a desktop window, and pixel probes.
 
+#include "StubProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +18,7 @@ namespace guitest
 // A processor that only owns parameters, so that host notifications and
 // gestures reach its listeners as they would reach a host. The controls see
 // the parameters as the plug-in hands them over: RangedAudioParameter.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public anvelora::test::StubProcessor
 {
 public:
     ParameterHost()
@@ -38,23 +40,6 @@ public:
                                                                      "--Playback Quality--", 0, 1, 0));
     }
 
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::RangedAudioParameter* drive;
     juce::RangedAudioParameter* x2;

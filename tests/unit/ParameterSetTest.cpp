@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
+#include "StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -49,27 +50,9 @@ const ParameterRow table[] = {
 };
 
 // A processor with only its parameter tree, so the initial preset does not interfere.
-struct ParameterTree : juce::AudioProcessor
+struct ParameterTree : anvelora::test::StubProcessor
 {
     ParameterTree() : apvts (*this, nullptr, "state", createParameterLayout()) {}
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     juce::AudioProcessorValueTreeState apvts;
 };
 

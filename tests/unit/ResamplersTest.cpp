@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,17 +17,7 @@ namespace
 constexpr double pi = 3.141592653589793;
 constexpr int subBlock = 32;
 
-std::vector<float> noise (std::size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-
-    for (auto& x : v)
-        x = dist (rng);
-
-    return v;
-}
+using anvelora::test::whiteNoise;
 
 std::vector<float> upsampleAll (Upsampler& up, const std::vector<float>& in, int factor)
 {
@@ -113,7 +105,7 @@ TEST_P (ResamplerFactor, DownsamplerSettlesAtGainTimesKernelSum)
 
 TEST_P (ResamplerFactor, PrepareTwiceEqualsOnce)
 {
-    const auto in = noise (subBlock * 3, 11);
+    const auto in = whiteNoise (subBlock * 3, 11);
     const auto first = downsampleAll (down, upsampleAll (up, in, factor()), factor());
 
     Upsampler up2;
@@ -224,7 +216,7 @@ TEST_P (ResamplerFactor, DownsamplerRejectsWhatWouldAlias)
 
 TEST_P (ResamplerFactor, AnySplitIntoRunsGivesTheSameStream)
 {
-    const auto in = noise (subBlock * 40, 21);
+    const auto in = whiteNoise (subBlock * 40, 21);
     const auto L = static_cast<std::size_t> (factor());
     const auto wholeUp = upsampleAll (up, in, factor());
     const auto wholeDown = downsampleAll (down, wholeUp, factor());
@@ -255,7 +247,7 @@ TEST_P (ResamplerFactor, AnySplitIntoRunsGivesTheSameStream)
 
 TEST_P (ResamplerFactor, ProcessAndPrepareNeverAllocate)
 {
-    const auto in = noise (subBlock, 3);
+    const auto in = whiteNoise (subBlock, 3);
     std::vector<float> over (static_cast<std::size_t> (subBlock * factor())), out (subBlock);
 
     anvelora::test::AllocationCounter counter;
