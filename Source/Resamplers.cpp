@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -164,12 +165,103 @@ void Upsampler::updateBranchTable()
     for (int b = 0; b < factor; ++b)
         for (int k = 0; k < taps; ++k)
             branchTable[idx (b * taps + k)] = (10.0f * kernel[b + k * factor]) * gain;
+
+    for (int j = 0; j < factor; ++j)
+        for (int k = 0; k < taps; ++k)
+            interleavedTable[idx (k * factor + j)] = branchTable[idx ((factor - 1 - j) * taps + k)];
 }
+
+namespace
+{
+// Four floats as one SSE/NEON register. Element-wise + and * are the same
+// single-precision operations as scalar code, so results do not change.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p)
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+void store4 (float* p, Float4 v)
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+Float4 broadcast4 (float x)
+{
+    return Float4 { x, x, x, x };
+}
+
+// One frame's L outputs at once: output j of a frame uses branch L - 1 - j, so
+// with the branch table laid out tap by tap (coefs[k L + j]) the L sums run
+// side by side. Each sum still adds its taps in order from 0, so every output
+// is the same float as the one-sum-at-a-time loop gives.
+template <int L>
+void interpolateFrames (const float* history, const float* coefs, int taps, int firstFrame, int numFrames, float* dst)
+{
+    constexpr int vectors = L / 4;
+
+    for (int frame = firstFrame; frame < numFrames; ++frame)
+    {
+        const float* in = history + frame;
+        Float4 sum[static_cast<std::size_t> (vectors)] = {};
+
+        for (int k = 0; k < taps; ++k)
+        {
+            const Float4 h = broadcast4 (in[k]);
+
+            for (int v = 0; v < vectors; ++v)
+                sum[v] += h * load4 (coefs + k * L + 4 * v);
+        }
+
+        for (int v = 0; v < vectors; ++v)
+            store4 (dst + L * frame + 4 * v, sum[v]);
+    }
+}
+// 4 V outputs of the direct decimator from the stream's phases (phase p at
+// phases + p * phaseLength, output 0's sample of each phase at index 0).
+template <int V>
+void decimateRun (const float* phases, int phaseLength, const float* kernel, int K, int L, float gain, float* dst)
+{
+    Float4 sum[static_cast<std::size_t> (V)] = {};
+    int q = 0, p = 0; // mL - k = (m - q) L + p, 0 <= p < L
+
+    for (int k = 0; k < K; ++k)
+    {
+        const float* in = phases + p * phaseLength - q;
+        const Float4 c = broadcast4 (kernel[k]);
+
+        for (int v = 0; v < V; ++v)
+            sum[v] += c * load4 (in + 4 * v);
+
+        if (--p < 0)
+        {
+            p += L;
+            ++q;
+        }
+    }
+
+    for (int v = 0; v < V; ++v)
+        store4 (dst + 4 * v, broadcast4 (gain) * sum[v]);
+}
+} // namespace
 
 void Upsampler::process (const float* src, float* dst, int numSamples)
 {
     if (numSamples <= 0)
         return;
+
+    // Between frames the phase always sits on a whole number (0 right after
+    // prepare, then 1), so every frame walks the branches from L - 1 down.
+    const bool wholePhase = phase == 0.0f || phase == 1.0f;
+
+    if (tableValid && wholePhase && (factor == 4 || factor == 8))
+    {
+        processFrames (src, dst, numSamples);
+        return;
+    }
 
     const int L = factor;
     const int T = taps;
@@ -224,6 +316,35 @@ void Upsampler::process (const float* src, float* dst, int numSamples)
     std::copy (output.begin(), output.begin() + n * L, dst);
 }
 
+void Upsampler::processFrames (const float* src, float* dst, int numSamples)
+{
+    const int L = factor;
+    const int T = taps;
+    const int n = numSamples;
+
+    std::copy (src, src + n, history.begin() + T);
+
+    const int silentFrames = startIndex - halfTaps;
+    const int firstFrame = std::min (silentFrames, n);
+    std::fill (dst, dst + firstFrame * L, 0.0f);
+
+    if (L == 8)
+        interpolateFrames<8> (history.data(), interleavedTable.data(), T, firstFrame, n, dst);
+    else
+        interpolateFrames<4> (history.data(), interleavedTable.data(), T, firstFrame, n, dst);
+
+    if (firstFrame < n)
+    {
+        // Where the per-output walk would leave it: the last branch of the
+        // last frame, and a phase of exactly 1.
+        branchIndex = 0;
+        phase = 1.0f;
+    }
+
+    std::copy (history.begin() + n, history.begin() + n + T, history.begin());
+    startIndex = halfTaps + (silentFrames - firstFrame);
+}
+
 //==============================================================================
 Downsampler::Downsampler() : Downsampler (8, 9, 512, true) {}
 
@@ -239,6 +360,7 @@ Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tab
     convolutionOutput.assign (idx (maxConvolutionLength), 0.0f);
     overlap.assign (idx (maxConvolutionLength), 0.0f);
     directHistory.assign (idx (maxConvolutionLength), 0.0f);
+    directPhases.assign (idx (8 * (maxDirectRun + 73 + 1)), 0.0f);
     // Sized for the largest block the arrays allow, so that prepare never
     // has to grow it.
     convolution = std::make_unique<ConvolutionKernelIPP> (maxInputLength, 73);
@@ -329,7 +451,45 @@ void Downsampler::processDirect (const float* src, float* dst, int numSamples)
 
     std::copy (src, src + N, x);
 
-    for (int m = 0; m < numSamples; ++m)
+    // Output m needs x[mL - k]: for a given tap k those inputs lie L apart,
+    // one phase of the stream. With the stream split into its L phases, the
+    // outputs read neighbouring samples for each tap and eight sums run side
+    // by side. Each sum still adds its taps in order from 0: the same floats
+    // as one output at a time.
+    const int lead = (K - 1 + L - 1) / L + 1; // phase samples before output 0
+    const int phaseLength = lead + numSamples;
+    const bool split = numSamples <= maxDirectRun && static_cast<std::size_t> (L * phaseLength) <= directPhases.size();
+    const int vectorEnd = split ? numSamples / 8 * 8 : 0;
+
+    if (vectorEnd > 0)
+    {
+        for (int p = 0; p < L; ++p)
+        {
+            float* phaseSamples = directPhases.data() + p * phaseLength;
+
+            for (int i = 0; i < phaseLength; ++i)
+            {
+                const int at = (i - lead) * L + p;
+                phaseSamples[i] = at >= -(K - 1) ? x[at] : 0.0f;
+            }
+        }
+    }
+
+    for (int m0 = 0; m0 < vectorEnd;)
+    {
+        if (m0 + 16 <= vectorEnd)
+        {
+            decimateRun<4> (directPhases.data() + lead + m0, phaseLength, kernel, K, L, gain, dst + m0);
+            m0 += 16;
+        }
+        else
+        {
+            decimateRun<2> (directPhases.data() + lead + m0, phaseLength, kernel, K, L, gain, dst + m0);
+            m0 += 8;
+        }
+    }
+
+    for (int m = vectorEnd; m < numSamples; ++m)
     {
         const float* frame = x + m * L;
         float sum = 0.0f;

@@ -77,7 +77,11 @@ private:
     int capacityTaps = 9;
 
     void updateBranchTable();
+    void processFrames (const float* src, float* dst, int numSamples);
     std::array<float, 128> branchTable {};
+    // The same coefficients tap by tap: entry k * factor + j is tap k of the
+    // branch that output j of every frame uses.
+    std::array<float, 128> interleavedTable {};
     bool tableValid = false;
 };
 
@@ -140,6 +144,10 @@ private:
     std::vector<float> output;
     std::unique_ptr<ConvolutionKernelIPP> convolution;
     std::vector<float> directHistory;
+    // processDirect's stream split into its factor phases, for runs of up to
+    // maxDirectRun outputs (longer runs or kernels take the plain loop).
+    static constexpr int maxDirectRun = 64;
+    std::vector<float> directPhases;
     float gain = 1.0f;
     bool useTables = true;
     ResamplerKernelSet tables;
