@@ -10,6 +10,8 @@
 #include "Waveshapers.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace DriveStage
 {
@@ -19,6 +21,16 @@ template <typename T>
 T clampTo (T lower, T upper, T value)
 {
     return value < lower ? lower : (upper < value ? upper : value);
+}
+
+// True when both floats have the same bits: the test for "these inputs did
+// not change" before skipping a recomputation, so the result is the same.
+inline bool sameBits (float a, float b)
+{
+    std::uint32_t x = 0, y = 0;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
 }
 
 // 2 algebraicSoftClip(x / 2): slope 1 at 0, bounded by +-2.
@@ -119,8 +131,15 @@ struct TubeCurve
     float atWorkingPoint = 0.0f; // the value where e == Q
     float limit = 1.0f;        // 1 / d
 
+    bool valid = false;
+
     void set (float distortion, float workingPoint)
     {
+        // Settled parameters give the same curve at every host-rate sample.
+        if (valid && sameBits (distortion, dist) && sameBits (workingPoint, Q))
+            return;
+
+        valid = true;
         dist = distortion;
         Q = workingPoint;
         d = static_cast<double> (dist) + 1e-7;
@@ -193,6 +212,27 @@ inline float decibelGain (float gainDb, float rampDb)
 {
     return std::pow (10.0f, (gainDb + rampDb) / 10.0f);
 }
+
+// decibelGain that remembers its last result: without drive modulation and
+// once the ramp has settled the power is the same from sample to sample.
+struct DecibelGain
+{
+    float exponent = 0.0f;
+    float value = 1.0f;
+
+    float operator() (float gainDb, float rampDb)
+    {
+        const float e = (gainDb + rampDb) / 10.0f;
+
+        if (! sameBits (e, exponent))
+        {
+            exponent = e;
+            value = std::pow (10.0f, e);
+        }
+
+        return value;
+    }
+};
 
 inline float tubeBias (float tubeBiasRamp, float biasModAmount, float e)
 {

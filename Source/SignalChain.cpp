@@ -360,22 +360,47 @@ bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float*
 }
 
 //==============================================================================
+namespace
+{
+// What the drive stage works out once per host-rate sample, for the factor
+// oversampled samples that follow it.
+struct FrameValues
+{
+    DriveStage::TubeShaper tube;
+    DriveStage::TransistorShaper transistor;
+    float driveCut, driveRes, driveSaturation, driveUnused;
+    float postCut, postRes;
+    float wetWeight, dryWeight;
+};
+
+constexpr int maxFrames = 32;
+constexpr int maxFactor = 8;
+} // namespace
+
 // The drive stage over one run of length host-rate samples (length x factor
-// oversampled ones), in place. Values that change once per host-rate sample
-// are worked out first, then the factor oversampled samples run through the
-// audio path.
+// oversampled ones), in place, in chunks of up to maxFrames host-rate samples.
+// Values that change once per host-rate sample are worked out first for the
+// whole chunk, then the audio runs through the path. Without feedback no
+// sample depends on the previous one's output, so each step of the path runs
+// over the whole chunk before the next: every sample still sees the same
+// operations in the same order and every filter the same sequence of inputs
+// and settings, but the loops are short and independent from sample to
+// sample.
 void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, float rampOrigin,
                                             float blockLength, const ChainParameters& p)
 {
     const auto c = static_cast<std::size_t> (ch);
     const int factor = activeFactor;
-    const float* detectorSamples = detectorFifo[c].data();
+    jassert (factor <= maxFactor);
 
     auto& detector = *transientShapers[c];
-    auto& boost = *boostFilters[c];
+    // The per-sample filters work on local copies, written back at the end:
+    // their state then stays in registers instead of being reloaded after
+    // every store into the sample buffer.
+    PeakFilter boost = *boostFilters[c];
     auto& driveFilter = *driveFilters[c];
     auto& postFilter = *postFilters[c];
-    auto& highPass = *driveHighPass[c];
+    BiquadFilter highPass = *driveHighPass[c];
 
     const float feedback = p.feedback;
     const float filterMix = p.driveFilterMix;
@@ -392,122 +417,281 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
     DriveStage::TransistorShaper& tr = transistorShaper;
     tr.A = 0.0f;
     tr.B = 0.0f;
-    DriveStage::TubeShaper tb;
+    // Every sub-block starts from the same working values; their curves are
+    // worked out once.
+    static const DriveStage::TubeShaper tubeStart;
+    DriveStage::TubeShaper tb = tubeStart;
+    DriveStage::DecibelGain tubeGain, shapingGain, foldGain;
 
     float last = lastOutput[ch];
     // Without feedback the memory feeds nothing back: leaving it out of the
-    // per-sample path lets consecutive samples overlap in the pipeline, and
+    // per-sample path lets the path run step by step over the chunk, and
     // only the run's last value needs its soft clip. (x + 0 is x.)
     const bool feedsBack = feedback != 0.0f;
     float lastWet = 0.0f;
 
-    for (int k = 0; k < length; ++k)
+    FrameValues frames[maxFrames];
+    float wet[maxFrames * maxFactor];
+
+    for (int k0 = 0; k0 < length; k0 += maxFrames)
     {
-        const float t = (static_cast<float> (k) + rampOrigin) / blockLength;
+        const int numFrames = std::min (maxFrames, length - k0);
+        const int n = numFrames * factor;
+        const float* detectorSamples = detectorFifo[c].data() + k0;
+        float* chunk = samples + k0 * factor;
 
-        const float g = detector.processSample (detectorSamples[k]);
-        const float e = fastPow10 (g / 10.0f);
-        const float gd = g * p.driveModDepth;
-
-        if (tube)
+        for (int k = 0; k < numFrames; ++k)
         {
-            const float cBias = DriveStage::tubeBias (tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t),
-                                                   p.biasModAmount, e);
-            const float G = DriveStage::decibelGain (gd, tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t));
-            const float D = DriveStage::tubeDistortion (morphRamp.advance (p.morph, t), p.morphModDepth, e);
-            tb.update (G, D, DriveStage::tubeWorkingPoint (cBias));
-            const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
+            FrameValues& v = frames[k];
+            const float t = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
 
-            if (driveFilterRuns)
-                driveFilter.set (clampTo (30.0f, cutoffCeiling, cut), clampTo (0.019f, 1.9f, 1.9f * p.driveFilterRes),
-                                 1.5f, 1.0f);
-        }
-        else
-        {
-            tr.A = DriveStage::decibelGain (gd, transistorDriveRampA.advance (20.0f * drive2, t));
-            tr.B = DriveStage::decibelGain (gd, transistorDriveRampB.advance (20.9921f * drive2, t));
-            tr.setMorph (DriveStage::transistorMorph (morphRamp.advance (p.morph, t), p.morphModDepth, g));
-            tr.P = DriveStage::positiveSideFactor (
-                DriveStage::transistorBias (transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
-            const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
-            const float res = driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
-
-            if (driveFilterRuns)
-                driveFilter.set (clampTo (30.0f, cutoffCeiling, cut), clampTo (0.019f, 1.9f, res),
-                                 bypass ? tr.A : 1.5f, tr.P);
-        }
-
-        if (postOn)
-        {
-            const float cut = toneFilterCutRamp.advance (p.toneFilterCut, t);
-            modulatedToneFilterCut = clampTo (30.0f, cutoffCeiling, cut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
-            postFilter.set (modulatedToneFilterCut, 1.9f * p.toneFilterRes, 1.5f, 1.0f);
-        }
-
-        const float mix = mixRamp.advance (p.mix, t);
-        const float wetWeight = mix * 0.9f;
-        const float dryWeight = 1.0f - mix;
-
-        float* frame = samples + k * factor;
-
-        for (int s = 0; s < factor; ++s)
-        {
-            float x = frame[s];
-            const float dry = x;
-
-            if (feedsBack)
-                x = x + (last * feedback) * feedback;
-
-            x = boost.processSample (x);
+            const float g = detector.processSample (detectorSamples[k]);
+            const float e = fastPow10 (g / 10.0f);
+            const float gd = g * p.driveModDepth;
 
             if (tube)
             {
-                x = tb.passes (x);
+                const float cBias = DriveStage::tubeBias (
+                    tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t), p.biasModAmount, e);
+                const float G = tubeGain (gd, tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t));
+                const float D = DriveStage::tubeDistortion (morphRamp.advance (p.morph, t), p.morphModDepth, e);
+                tb.update (G, D, DriveStage::tubeWorkingPoint (cBias));
+                const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
 
-                if (x2)
+                if (driveFilterRuns)
                 {
-                    const float y = driveFilter.processSample (x);
-                    x = filterMix * y + (1.0f - filterMix) * x;
-                    x = tb.passes (x);
+                    v.driveCut = clampTo (30.0f, cutoffCeiling, cut);
+                    v.driveRes = clampTo (0.019f, 1.9f, 1.9f * p.driveFilterRes);
+                    v.driveSaturation = 1.5f;
+                    v.driveUnused = 1.0f;
                 }
 
-                x = tb.level * x;
-            }
-            else if (bypass)
-            {
-                const float y = driveFilter.processSampleSaturated (x);
-                x = filterMix * y + (1.0f - filterMix) * x;
+                v.tube = tb;
             }
             else
             {
-                x = tr.firstStage (x, alt, x2);
+                tr.A = shapingGain (gd, transistorDriveRampA.advance (20.0f * drive2, t));
+                tr.B = foldGain (gd, transistorDriveRampB.advance (20.9921f * drive2, t));
+                tr.setMorph (DriveStage::transistorMorph (morphRamp.advance (p.morph, t), p.morphModDepth, g));
+                tr.P = DriveStage::positiveSideFactor (
+                    DriveStage::transistorBias (transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
+                const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
+                const float res = driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
 
-                if (x2)
+                if (driveFilterRuns)
                 {
-                    const float y = driveFilter.processSample (x);
-                    x = filterMix * y + (1.0f - filterMix) * x;
-                    x = tr.secondStage (x, alt);
+                    v.driveCut = clampTo (30.0f, cutoffCeiling, cut);
+                    v.driveRes = clampTo (0.019f, 1.9f, res);
+                    v.driveSaturation = bypass ? tr.A : 1.5f;
+                    v.driveUnused = tr.P;
                 }
-            }
 
-            highPass.processSample (x, &x);
+                v.transistor = tr;
+            }
 
             if (postOn)
             {
-                const float pre = x;
-                x = postFilter.processSample (x);
-                x = (1.0f - postMix) * pre + postMix * x;
+                const float cut = toneFilterCutRamp.advance (p.toneFilterCut, t);
+                modulatedToneFilterCut = clampTo (30.0f, cutoffCeiling,
+                                                  cut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
+                v.postCut = modulatedToneFilterCut;
+                v.postRes = 1.9f * p.toneFilterRes;
             }
 
-            if (feedsBack)
-                last = softClip2 (x);
-            else
-                lastWet = x;
+            const float mix = mixRamp.advance (p.mix, t);
+            v.wetWeight = mix * 0.9f;
+            v.dryWeight = 1.0f - mix;
+        }
 
-            x = softClip2 (wetWeight * x + dryWeight * dry);
-            frame[s] = softClip2 (x);
+        // Each filter is set at the start of a host-rate sample, before it
+        // runs that sample's oversampled ones, as the per-sample order has it.
+        auto setDriveFilter = [&] (const FrameValues& v)
+        { driveFilter.set (v.driveCut, v.driveRes, v.driveSaturation, v.driveUnused); };
+        auto setPostFilter = [&] (const FrameValues& v) { postFilter.set (v.postCut, v.postRes, 1.5f, 1.0f); };
+
+        if (feedsBack)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const FrameValues& v = frames[k];
+                float* frame = chunk + k * factor;
+
+                if (driveFilterRuns)
+                    setDriveFilter (v);
+
+                if (postOn)
+                    setPostFilter (v);
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    float x = frame[s];
+                    const float dry = x;
+                    x = x + (last * feedback) * feedback;
+                    x = boost.processSample (x);
+
+                    if (tube)
+                    {
+                        x = v.tube.passes (x);
+
+                        if (x2)
+                        {
+                            const float y = driveFilter.processSample (x);
+                            x = filterMix * y + (1.0f - filterMix) * x;
+                            x = v.tube.passes (x);
+                        }
+
+                        x = v.tube.level * x;
+                    }
+                    else if (bypass)
+                    {
+                        const float y = driveFilter.processSampleSaturated (x);
+                        x = filterMix * y + (1.0f - filterMix) * x;
+                    }
+                    else
+                    {
+                        x = v.transistor.firstStage (x, alt, x2);
+
+                        if (x2)
+                        {
+                            const float y = driveFilter.processSample (x);
+                            x = filterMix * y + (1.0f - filterMix) * x;
+                            x = v.transistor.secondStage (x, alt);
+                        }
+                    }
+
+                    highPass.processSample (x, &x);
+
+                    if (postOn)
+                    {
+                        const float pre = x;
+                        x = postFilter.processSample (x);
+                        x = (1.0f - postMix) * pre + postMix * x;
+                    }
+
+                    last = softClip2 (x);
+                    x = softClip2 (v.wetWeight * x + v.dryWeight * dry);
+                    frame[s] = softClip2 (x);
+                }
+            }
+
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+            wet[i] = boost.processSample (chunk[i]);
+
+        // The drive filter with its mix, over the chunk.
+        auto driveFilterPass = [&] (bool saturated)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                setDriveFilter (frames[k]);
+                float* w = wet + k * factor;
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    const float x = w[s];
+                    const float y = saturated ? driveFilter.processSampleSaturated (x) : driveFilter.processSample (x);
+                    w[s] = filterMix * y + (1.0f - filterMix) * x;
+                }
+            }
+        };
+
+        if (tube)
+        {
+            auto tubePass = [&]
+            {
+                for (int k = 0; k < numFrames; ++k)
+                {
+                    const DriveStage::TubeShaper& curve = frames[k].tube;
+                    float* w = wet + k * factor;
+
+                    for (int s = 0; s < factor; ++s)
+                        w[s] = curve.passes (w[s]);
+                }
+            };
+
+            tubePass();
+
+            if (x2)
+            {
+                driveFilterPass (false);
+                tubePass();
+            }
+
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const float level = frames[k].tube.level;
+                float* w = wet + k * factor;
+
+                for (int s = 0; s < factor; ++s)
+                    w[s] = level * w[s];
+            }
+        }
+        else if (bypass)
+        {
+            driveFilterPass (true);
+        }
+        else
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const DriveStage::TransistorShaper& shaper = frames[k].transistor;
+                float* w = wet + k * factor;
+
+                for (int s = 0; s < factor; ++s)
+                    w[s] = shaper.firstStage (w[s], alt, x2);
+            }
+
+            if (x2)
+            {
+                driveFilterPass (false);
+
+                for (int k = 0; k < numFrames; ++k)
+                {
+                    const DriveStage::TransistorShaper& shaper = frames[k].transistor;
+                    float* w = wet + k * factor;
+
+                    for (int s = 0; s < factor; ++s)
+                        w[s] = shaper.secondStage (w[s], alt);
+                }
+            }
+        }
+
+        for (int i = 0; i < n; ++i)
+            highPass.processSample (wet[i], &wet[i]);
+
+        if (postOn)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                setPostFilter (frames[k]);
+                float* w = wet + k * factor;
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    const float pre = w[s];
+                    const float x = postFilter.processSample (pre);
+                    w[s] = (1.0f - postMix) * pre + postMix * x;
+                }
+            }
+        }
+
+        lastWet = wet[n - 1];
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const float wetWeight = frames[k].wetWeight;
+            const float dryWeight = frames[k].dryWeight;
+            const float* w = wet + k * factor;
+            float* frame = chunk + k * factor;
+
+            for (int s = 0; s < factor; ++s)
+                frame[s] = softClip2 (softClip2 (wetWeight * w[s] + dryWeight * frame[s]));
         }
     }
 
     lastOutput[ch] = feedsBack || length == 0 ? last : softClip2 (lastWet);
+    *boostFilters[c] = boost;
+    *driveHighPass[c] = highPass;
 }

@@ -3,6 +3,8 @@
 #include "Waveshapers.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -43,7 +45,14 @@ void EnvelopeFollower::setExponent (float p)
 
 float EnvelopeFollower::processSample (float x, bool toDb)
 {
-    const float v = std::pow (std::fabs (x), exponent);
+    // powf (a, 1) is a for every normal a and for +0; other levels (told
+    // apart by their bits: with denormals off a subnormal compares equal to
+    // 0) and other exponents take the library call.
+    const float a = std::fabs (x);
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &a, sizeof (bits));
+    const bool plain = exponent == 1.0f && (bits == 0u || (bits >= 0x00800000u && bits < 0x7f800000u));
+    const float v = plain ? a : std::pow (a, exponent);
     // A NaN level compares false and so takes the release branch.
     const float c = v >= envelope ? attackCoef : releaseCoef;
     envelope = envelope * c + (1.0f - c) * v;

@@ -6,6 +6,8 @@
 // cast as it is (and never build this with -ffast-math or FMA contraction).
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Power-law soft clip; posGain scales the positive half-wave only.
 inline float powerSoftClip (float x, float gain, float posGain, float shape)
@@ -40,8 +42,27 @@ inline float fastCos (float x)
 // Cubic fit of log2 over the mantissa; about 0.0013 off at powers of two.
 inline float fastLog2 (float x)
 {
+    // For normal numbers frexp is a matter of the bits: the same mantissa and
+    // exponent without the library call. Zero, subnormals, infinities and
+    // NaN still go through frexp.
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &x, sizeof (bits));
+    bits &= 0x7fffffffu;
+
     int exponent = 0;
-    const float m = std::frexp (std::fabs (x), &exponent);
+    float m = 0.0f;
+
+    if (bits >= 0x00800000u && bits < 0x7f800000u)
+    {
+        exponent = static_cast<int> (bits >> 23) - 126;
+        const std::uint32_t mantissa = (bits & 0x007fffffu) | 0x3f000000u;
+        std::memcpy (&m, &mantissa, sizeof (m));
+    }
+    else
+    {
+        m = std::frexp (std::fabs (x), &exponent);
+    }
+
     const float p = ((1.2314959f * m - 4.118525f) * m + 6.0219703f) * m - 3.1339645f;
     return p + static_cast<float> (exponent);
 }
