@@ -1,10 +1,76 @@
 #include "PresetXml.h"
 
+#include <cstring>
+
+namespace
+{
+// JUCE's parser recurses once per nesting level, so deeply nested input
+// would overflow the stack. Ours is one flat element; allow some slack.
+constexpr int maxElementDepth = 32;
+
+bool isNestedTooDeeply (const juce::String& text)
+{
+    auto skipPast = [] (juce::String::CharPointerType p, const char* end)
+    {
+        const auto length = (int) std::strlen (end);
+        while (! p.isEmpty() && juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (end), length) != 0)
+            ++p;
+        return p.isEmpty() ? p : p + length;
+    };
+
+    int depth = 0;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<!--"), 4) == 0)
+            p = skipPast (p, "-->");
+        else if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+            p = skipPast (p, "]]>");
+        else if (p[1] == '?' || p[1] == '!')
+            p = skipPast (p, ">");
+        else if (p[1] == '/')
+        {
+            --depth;
+            p = skipPast (p, ">");
+        }
+        else
+        {
+            // An opening tag: find its end outside quoted attribute values.
+            juce::juce_wchar quote = 0, previous = 0;
+            ++p;
+
+            while (! p.isEmpty() && (quote != 0 || *p != '>'))
+            {
+                if (quote == 0 && (*p == '"' || *p == '\''))
+                    quote = *p;
+                else if (*p == quote)
+                    quote = 0;
+
+                previous = *p;
+                ++p;
+            }
+
+            if (previous != '/' && ++depth > maxElementDepth)
+                return true;
+        }
+    }
+
+    return false;
+}
+} // namespace
+
 namespace PresetXml
 {
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || isNestedTooDeeply (text))
         return nullptr;
 
     return juce::XmlDocument::parse (text);

@@ -174,6 +174,8 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
 
     juce::String huge = "<ANVELORAV1SETTINGS driveParam=\"0.9\"/><!--";
     huge << juce::String::repeatedString ("x", 1024 * 1024) << "-->";
+    juce::String deep = "<ANVELORAV1SETTINGS driveParam=\"0.9\">";
+    deep << juce::String::repeatedString ("<a>", 200000);
     const auto secret = userFolder.getChildFile ("secret.txt");
     secret.replaceWithText ("0.9");
 
@@ -185,6 +187,7 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
         juce::URL (writePresetText ("text.xml", "just some text")),
         juce::URL (writePresetText ("other.xml", "<OTHERPLUGIN driveParam=\"0.9\"/>")),
         juce::URL (writePresetText ("huge.xml", huge)),
+        juce::URL (writePresetText ("deep.xml", deep)),
         juce::URL (writePresetText ("entity.xml", "<!DOCTYPE a [<!ENTITY v \"0.9\">]><ANVELORAV1SETTINGS driveParam=\"&v;\"/>")),
         juce::URL (writePresetText ("external.xml", "<!DOCTYPE a SYSTEM \"secret.txt\"><ANVELORAV1SETTINGS driveParam=\"&x;\"/>")),
     };

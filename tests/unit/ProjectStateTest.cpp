@@ -185,8 +185,20 @@ TEST (ProjectState, ForeignDataChangesNothing)
         out.writeByte (0);
     }
 
+    // Nesting deep enough to overflow the parser's stack.
+    juce::MemoryBlock deeplyNested;
+    {
+        juce::String text = "<ANVELORAV1SETTINGS driveParam=\"0.9\">";
+        text << juce::String::repeatedString ("<a>", 200000);
+        juce::MemoryOutputStream out (deeplyNested, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+    }
+
     const std::vector<juce::MemoryBlock> blobs = {
-        {}, juce::MemoryBlock ("garbage", 7), blobFrom (otherRoot), withDoctype,
+        {}, juce::MemoryBlock ("garbage", 7), blobFrom (otherRoot), withDoctype, deeplyNested,
         juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<ANV", 13),
     };
     for (const auto& blob : blobs)
