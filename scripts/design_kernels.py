@@ -187,14 +187,14 @@ def main():
         "namespace ResamplerKernels",
         "{",
     ]
-    for spec in KERNELS:
-        name, n = spec[0], spec[1]
-        h = design(*spec)
+    for entry in KERNELS:
+        name, n = entry[0], entry[1]
+        h = design(*entry)
         f, a = measure(h)
         grid = np.arange(0.0, 0.5 + GRID / 2, GRID)
         ga = np.abs(basis(n, grid) @ h.astype(np.float64)) / float(h.astype(np.float64).sum())
         f6 = grid[np.argmax(ga < MINUS_6DB)]
-        stop = 20 * np.log10(a[f >= spec[7]].max())
+        stop = 20 * np.log10(a[f >= entry[7]].max())
         print(f"{name}: sum {h.astype(np.float64).sum():.7f} -6 dB at {f6:.5f} "
               f"stop {stop:.2f} dB", file=sys.stderr)
         lines.append(f"const std::array<float, {n}> {name} {{ {{")

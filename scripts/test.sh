@@ -9,12 +9,17 @@ scripts/build.sh
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Let Xvfb pick a free display and tell us which, so a busy one never bites.
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY="$display"
-  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  sleep 1
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
+  if ! read -r -t 30 display_number <"$fifo"; then
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display_number"
 fi
 
 cd build
