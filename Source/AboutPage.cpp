@@ -150,12 +150,14 @@ AboutScene::~AboutScene()
 
 void AboutScene::browseUserPresetFolder()
 {
-    // The stored value may be anything: start the chooser from it only when it
-    // is an absolute path.
-    const auto stored = pluginSettings.get ("PresetPathUser");
-    const juce::File initialFolder (juce::File::isAbsolutePath (stored) ? stored : userPresetsPath);
+    const auto initialFolder = resolveUserPresetFolder (pluginSettings.get ("PresetPathUser"));
 
+    // The chooser runs a nested message loop in which the host may close the editor.
+    juce::Component::SafePointer<AboutScene> self (this);
     const auto result = chooseFolder ("Choose a directory for your User Presets", initialFolder);
+
+    if (self == nullptr)
+        return;
 
     if (result.isEmpty() || ! result.isLocalFile())
         return;

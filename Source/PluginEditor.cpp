@@ -360,8 +360,8 @@ void AnveloraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
 
 void AnveloraAudioProcessorEditor::createPresetFileChooser()
 {
-    const juce::String userFolder = PluginSettings().get ("PresetPathUser");
-    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", juce::File (userFolder), juce::String(),
+    const auto userFolder = resolveUserPresetFolder (PluginSettings().get ("PresetPathUser"));
+    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", userFolder, juce::String(),
                                                        true, false, nullptr);
 }
 
@@ -405,12 +405,21 @@ bool AnveloraAudioProcessorEditor::savePresetAs (const juce::URL& chosen)
     const juce::File presetFile (target.getFullPathName() + ".xml");
 
     // The dialog asked about the name as typed; a name typed without ".xml"
-    // would silently replace an existing preset.
-    if (presetFile != chosenFile && presetFile.exists() && confirmReplacePreset != nullptr
-        && ! confirmReplacePreset (presetFile))
+    // would silently replace an existing preset. The question is modal, and
+    // the host may close the editor while it is open.
+    if (presetFile != chosenFile && presetFile.exists() && confirmReplacePreset != nullptr)
     {
-        presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
-        return false;
+        juce::Component::SafePointer<AnveloraAudioProcessorEditor> self (this);
+        const bool replace = confirmReplacePreset (presetFile);
+
+        if (self == nullptr)
+            return false;
+
+        if (! replace)
+        {
+            presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
+            return false;
+        }
     }
 
     // Built from the file, so that "?", "#", "%" and spaces in the name survive.

@@ -2,6 +2,19 @@
 
 #include "Constants.h"
 
+juce::File resolveUserPresetFolder (const juce::String& setting)
+{
+    if (juce::File::isAbsolutePath (setting))
+    {
+        const juce::File folder (setting);
+
+        if (folder.isDirectory())
+            return folder;
+    }
+
+    return juce::File (userPresetsPath);
+}
+
 PluginSettings::PluginSettings()
     : file (settingsFilePath)
 {

@@ -4,6 +4,11 @@
 
 // The per-user "settings.json": read once at construction, rewritten whole on
 // every set. Each user makes its own instance; nothing is cached or shared.
+// The user preset folder a "PresetPathUser" value names, when it is an
+// absolute path to an existing folder; otherwise the default user folder.
+// An empty or relative value would name whatever folder the host runs in.
+juce::File resolveUserPresetFolder (const juce::String& setting);
+
 class PluginSettings
 {
 public:

@@ -212,19 +212,12 @@ juce::File PresetBrowser::userPresetFolder() const
 {
     PluginSettings settings;
     const auto stored = settings.get ("PresetPathUser");
+    const auto folder = resolveUserPresetFolder (stored);
 
-    // Only an absolute path to an existing folder counts: an empty or relative
-    // value would otherwise name whatever folder the host happens to run in.
-    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (stored);
+    if (folder.getFullPathName() != stored)
+        settings.set ("PresetPathUser", folder.getFullPathName());
 
-        if (folder.isDirectory())
-            return folder;
-    }
-
-    settings.set ("PresetPathUser", userPresetsPath);
-    return juce::File (userPresetsPath);
+    return folder;
 }
 
 void PresetBrowser::addPresetFolder (const juce::String& folderPath, const juce::String& title)

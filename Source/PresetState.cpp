@@ -13,20 +13,6 @@ namespace
 {
 const juce::String pluginVersion { "1.1.1" };
 
-// A path setting counts only when it names an absolute, existing folder.
-juce::File resolveUserPresetFolder (const juce::String& setting)
-{
-    if (juce::File::isAbsolutePath (setting))
-    {
-        const juce::File folder (setting);
-
-        if (folder.isDirectory())
-            return folder;
-    }
-
-    return juce::File (userPresetsPath);
-}
-
 // Collapses "." and ".." so that a path cannot climb out of the folder it names.
 juce::File normalised (const juce::File& file)
 {
