@@ -3,6 +3,7 @@
 #include "Waveshapers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -92,8 +93,13 @@ void BiquadFilter::updateCoefficients()
 
 void BiquadFilter::processBlock (const float* in, float* out, int n)
 {
+    // A local copy keeps the state in registers across the float stores.
+    BiquadFilter local = *this;
+
     for (int i = 0; i < n; ++i)
-        processSample (in[i], &out[i]);
+        local.processSample (in[i], &out[i]);
+
+    *this = local;
 }
 
 //==============================================================================
@@ -184,6 +190,7 @@ SallenKeyFilter::SallenKeyFilter (float rate)
 void SallenKeyFilter::setSampleRate (float rate)
 {
     sampleRate = rate;
+    cutoffTermsValid = false;
     lpf1->setSampleRate (rate);
     lpf2->setSampleRate (rate);
     hpf1->setSampleRate (rate);
@@ -201,36 +208,34 @@ void SallenKeyFilter::set (float cutoff, float feedback, float saturationGain, f
 {
     K = feedback;
 
-    const double wd = 2.0 * pi * static_cast<double> (cutoff);
-    const double T = 1.0 / static_cast<double> (sampleRate);
-    const double wa = (2.0 / T) * std::tan (wd * T / 2.0);
-    const float g = static_cast<float> (wa) * static_cast<float> (T) / 2.0f;
-    const float G = g / (1.0f + g);
+    if (! cutoffTermsValid || std::memcmp (&cutoff, &lastCutoff, sizeof (cutoff)) != 0)
+    {
+        const double wd = 2.0 * pi * static_cast<double> (cutoff);
+        const double T = 1.0 / static_cast<double> (sampleRate);
+        const double wa = (2.0 / T) * std::tan (wd * T / 2.0);
+        const float g = static_cast<float> (wa) * static_cast<float> (T) / 2.0f;
+
+        lastCutoff = cutoff;
+        lastG = g;
+        lastSectionGain = g / (1.0f + g);
+        lastHighPassBeta = -1.0f / (1.0f + g);
+        cutoffTermsValid = true;
+    }
+
+    const float g = lastG;
+    const float G = lastSectionGain;
 
     lpf1->G = G;
     lpf2->G = G;
     hpf1->G = G;
 
-    hpf1->beta = -1.0f / (1.0f + g);
+    hpf1->beta = lastHighPassBeta;
     lpf2->beta = (-K * G + K) / (1.0f + g);
 
     saturation = saturationGain;
-}
 
-float SallenKeyFilter::processSampleSaturated (float x)
-{
-    return processCore (asymmetricAlgebraicClip (x, posGain, saturation));
-}
-
-float SallenKeyFilter::processCore (float x)
-{
-    const float y1 = lpf1->processSample (x);
-    const float S = hpf1->getFeedbackOutput() + lpf2->getFeedbackOutput();
-    // The feedback sum enters the clip as it is: no loop normalisation.
-    const float u = asymmetricAlgebraicClip (y1 + S, posGain, saturation);
-    const float y = K * lpf2->processSample (u);
-    hpf1->processSample (y);
-    return K > 0.0f ? (1.0f / K) * y : y;
+    if (K > 0.0f)
+        inverseK = 1.0f / K;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Waveshapers.h"
+
 #include <memory>
 
 // Second-order filter: 1 low-pass, 2 high-pass, 3 band-pass, 4 band-reject.
@@ -124,16 +126,35 @@ public:
 
     float processSample (float x) { return processCore (x); }
 
-    float processSampleSaturated (float x);
+    float processSampleSaturated (float x)
+    {
+        return processCore (asymmetricAlgebraicClip (x, posGain, saturation));
+    }
 
 private:
-    float processCore (float x);
+    float processCore (float x)
+    {
+        const float y1 = lpf1->processSample (x);
+        const float S = hpf1->getFeedbackOutput() + lpf2->getFeedbackOutput();
+        // The feedback sum enters the clip as it is: no loop normalisation.
+        const float u = asymmetricAlgebraicClip (y1 + S, posGain, saturation);
+        const float y = K * lpf2->processSample (u);
+        hpf1->processSample (y);
+        return K > 0.0f ? inverseK * y : y;
+    }
 
     float sampleRate;
     float saturation = 1.0f;
     float K = 0.0f;
     float posGain = 1.0f;
     std::unique_ptr<OnePoleFilter> lpf1, lpf2, hpf1;
+
+    // 1 / K, worked out by set rather than for every sample.
+    float inverseK = 0.0f;
+    // The sections' terms for the last cutoff set at this rate: a cutoff
+    // with the same bits gives the same values without the tangent.
+    bool cutoffTermsValid = false;
+    float lastCutoff = 0.0f, lastG = 0.0f, lastSectionGain = 0.0f, lastHighPassBeta = 0.0f;
 };
 
 // Four-stage zero-delay-feedback ladder low-pass (double precision). Kept for
