@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using DriveStage::ChainParameters;
 using DriveStage::clampTo;
 using DriveStage::softClip2;
@@ -375,6 +379,27 @@ struct FrameValues
 
 constexpr int maxFrames = 32;
 constexpr int maxFactor = 8;
+
+#if defined(__SSE2__)
+// Four samples of the dry/wet mix and both soft clips, with the same
+// single-precision operations as softClip2 (sqrtps and divps round exactly
+// as their scalar forms), so the same floats; the scalar loop cannot be
+// vectorised because of std::sqrt's errno check.
+void mixAndClip4 (const float* wet, float* io, float wetWeight, float dryWeight)
+{
+    const __m128 half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+
+    auto clip = [&] (__m128 x)
+    {
+        const __m128 h = _mm_mul_ps (half, x);
+        return _mm_mul_ps (two, _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), one))));
+    };
+
+    const __m128 mixed = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (wetWeight), _mm_loadu_ps (wet)),
+                                     _mm_mul_ps (_mm_set1_ps (dryWeight), _mm_loadu_ps (io)));
+    _mm_storeu_ps (io, clip (clip (mixed)));
+}
+#endif
 } // namespace
 
 // The drive stage over one run of length host-rate samples (length x factor
@@ -685,8 +710,14 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
             const float dryWeight = frames[k].dryWeight;
             const float* w = wet + k * factor;
             float* frame = chunk + k * factor;
+            int s = 0;
 
-            for (int s = 0; s < factor; ++s)
+#if defined(__SSE2__)
+            for (; s + 4 <= factor; s += 4)
+                mixAndClip4 (w + s, frame + s, wetWeight, dryWeight);
+#endif
+
+            for (; s < factor; ++s)
                 frame[s] = softClip2 (softClip2 (wetWeight * w[s] + dryWeight * frame[s]));
         }
     }
