@@ -7,6 +7,7 @@
 #include "Resamplers.h"
 #include "TransientShaper.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -155,6 +156,7 @@ private:
     void runDriveStage (int ch, float* samples, int length, float rampOrigin, float blockLength,
                         const DriveStage::ChainParameters& p);
     void clearChannel (int ch, const DriveStage::ChainParameters& p);
+    std::array<bool, 2> channelClearedThisBlock {};
 
     TypedParameters typedParameters;
 

@@ -268,6 +268,7 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
         ramp->previous = ramp->current;
 
     transistorShaper = DriveStage::TransistorShaper {};
+    channelClearedThisBlock.fill (false);
 
     float driveSum = 0.0f, biasSum = 0.0f, morphSum = 0.0f, toneSum = 0.0f;
     const float blockLength = static_cast<float> (numSamples);
@@ -329,6 +330,19 @@ bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float*
     float* outBlock = outputBlock[c].data();
     float* oversampled = oversampledBuffers[c].get();
 
+    // Non-finite input never enters the chain: the run is silenced and the
+    // state stays clean, so nothing needs clearing when finite input returns.
+    float poison = 0.0f;
+
+    for (int m = 0; m < length; ++m)
+        poison += audio[m] * 0.0f + detector[m] * 0.0f;
+
+    if (! std::isfinite (poison))
+    {
+        std::fill_n (audio, length, 0.0f);
+        return false;
+    }
+
     std::copy_n (audio, length, inFifo);
     std::copy_n (detector, length, detectorFifo[c].data());
     fifoPosition[ch] = length;
@@ -348,9 +362,12 @@ bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float*
 
     if (! std::isfinite (sum))
     {
-        // NaN or infinite input got in: start the channel afresh and give
-        // silence for this run.
-        clearChannel (ch, p);
+        // Finite input overflowed somewhere: start the channel afresh (once a
+        // block: clearing is not cheap) and give silence for this run.
+        if (! channelClearedThisBlock[c])
+            clearChannel (ch, p);
+
+        channelClearedThisBlock[c] = true;
         std::fill_n (audio, length, 0.0f);
         fifoPosition[ch] = 0;
         return false;

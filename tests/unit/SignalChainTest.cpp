@@ -657,7 +657,9 @@ TEST (ChainRealTime, ProcessBlockAllocatesNothingAcrossQualityChangesAndOddBlock
 //==============================================================================
 TEST (ChainRobustness, RecoversFromNonFiniteInput)
 {
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    // NaN and infinity are kept out of the chain; a finite but absurd input
+    // overflows inside it and the channel starts afresh.
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f })
     {
         auto processor = makeProcessor (with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.8f } }));
         auto input = testSignal (24000, 48000.0);
