@@ -22,7 +22,8 @@ cp -r presets/Factory/. "$factory/"
 echo "Installed the factory presets into $factory"
 
 mkdir -p build/demo
-"$host" --plugin "$HOME/.vst3/Anvelora.vst3" --info | grep -v '^parameter '
+"$host" --plugin "$HOME/.vst3/Anvelora.vst3" --info | grep -v -e "^parameter " -e "^CVNFFTIPP"
 "$host" --plugin "$HOME/.vst3/Anvelora.vst3" --render build/demo/anvelora-demo.wav \
-  --signal drums --seconds 4 --rate 48000 --block 512 --offline
-echo "Demo render: build/demo/anvelora-demo.wav"
+  --write-input build/demo/anvelora-demo-dry.wav \
+  --signal drums --seconds 4 --rate 48000 --block 512 --offline | grep -v '^CVNFFTIPP'
+echo "Demo render with the initial preset: build/demo/anvelora-demo.wav (dry input: build/demo/anvelora-demo-dry.wav)"
