@@ -152,8 +152,10 @@ void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
     // updateQuality prepares every building block for the factor in force.
     updateQuality();
 
-    // The quality just applied: the first block must not prepare again.
-    currentPlaybackQuality = typedParameters.playbackQ->get();
+    // The playback quality just applied, so the first real-time block does not
+    // prepare again. Prepared offline, the render quality was applied: the
+    // first real-time block must then apply the playback quality.
+    currentPlaybackQuality = isNonRealtime() ? -1 : typedParameters.playbackQ->get();
     requestedPlaybackQuality = currentPlaybackQuality;
 }
 

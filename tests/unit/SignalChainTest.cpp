@@ -620,6 +620,23 @@ TEST (ChainQuality, PlaybackChangeTakesEffectInTheNextRealTimeBlockOnly)
     EXPECT_TRUE (allFinite (output));
 }
 
+TEST (ChainQuality, PreparedOfflineTheFirstRealTimeBlockAppliesThePlaybackQuality)
+{
+    namespace ID = ParameterIDs;
+    const auto input = testSignal (2048, 48000.0);
+
+    // Hosts may switch back to real time without preparing again.
+    auto processor = makeProcessor ({ { ID::playbackQ, 1.0f }, { ID::renderQ, 0.0f } }, 48000.0, true);
+    EXPECT_EQ (processor->oversamplingFactor.load(), 4);
+    render (*processor, input, { 512 });
+    EXPECT_EQ (processor->oversamplingFactor.load(), 4);
+
+    processor->setNonRealtime (false);
+    const auto output = render (*processor, input, { 512 });
+    EXPECT_EQ (processor->oversamplingFactor.load(), 8);
+    EXPECT_TRUE (allFinite (output));
+}
+
 //==============================================================================
 TEST (ChainRealTime, ProcessBlockAllocatesNothingAcrossQualityChangesAndOddBlocks)
 {
