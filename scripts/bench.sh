@@ -7,4 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build.sh >/dev/null
-exec build/bench/anvelora_bench --benchmark_filter='BM_Plugin' --benchmark_min_time=0.3 "$@" 2>/dev/null
+# The FFT wrapper announces itself on standard output; keep the table readable.
+build/bench/anvelora_bench --benchmark_filter='BM_Plugin' --benchmark_min_time=0.3 "$@" 2>/dev/null \
+  | grep -v '^CVNFFTIPP::'
