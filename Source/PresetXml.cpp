@@ -10,11 +10,13 @@ constexpr int maxElementDepth = 32;
 
 bool isNestedTooDeeply (const juce::String& text)
 {
+    // Steps with getAndAdvance, not ++: the text may hold broken UTF-8, and ++
+    // would skip a lead byte's continuation bytes even past the terminator.
     auto skipPast = [] (juce::String::CharPointerType p, const char* end)
     {
         const auto length = (int) std::strlen (end);
         while (! p.isEmpty() && juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (end), length) != 0)
-            ++p;
+            p.getAndAdvance();
         return p.isEmpty() ? p : p + length;
     };
 
@@ -25,7 +27,7 @@ bool isNestedTooDeeply (const juce::String& text)
     {
         if (*p != '<')
         {
-            ++p;
+            p.getAndAdvance();
             continue;
         }
 
@@ -53,8 +55,7 @@ bool isNestedTooDeeply (const juce::String& text)
                 else if (*p == quote)
                     quote = 0;
 
-                previous = *p;
-                ++p;
+                previous = p.getAndAdvance();
             }
 
             if (previous != '/' && ++depth > maxElementDepth)

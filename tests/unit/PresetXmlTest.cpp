@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
 {
     const juce::String nested30 = juce::String::repeatedString ("<a>", 30) + juce::String::repeatedString ("</a>", 30);
@@ -39,4 +41,30 @@ TEST (PresetXml, BinaryFormNeedsItsHeader)
 
     block[0] = 0;
     EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()), nullptr);
+}
+
+// A host blob may end inside a multi-byte UTF-8 sequence; the reader must stop
+// at the end of the text (run under AddressSanitizer to see an over-read).
+TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
+{
+    struct Row { const char* name; const char* bytes; bool accepted; };
+    const Row rows[] = {
+        { "after the element", "<R/>\xe0", true },
+        { "in the content", "<R>\xf0", false },
+        { "in a tag name", "<R\xe0", false },
+        { "in a quoted value", "<R x=\"\xf0", true },
+        { "in a comment", "<!-- \xe0", false },
+    };
+    for (const auto& row : rows)
+    {
+        const auto length = (int) std::strlen (row.bytes);
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt (length);
+            out.write (row.bytes, (size_t) length);
+        }
+        EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()) != nullptr, row.accepted) << row.name;
+    }
 }
