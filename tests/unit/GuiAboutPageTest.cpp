@@ -150,8 +150,8 @@ TEST_F (GuiAboutPage, ResetRewritesTheDefaultFolderAndAlwaysAnnouncesIt)
     // Even with the default already in force the file is rewritten in full.
     juce::File (settingsFilePath).replaceWithText ("{\"PresetPathUser\": " + juce::JSON::toString (userPresetsPath)
                                                    + ", \"Other\": \"kept\"}");
+    changes.reset(); // it unregisters from the page, so it goes first
     page.reset();
-    changes.reset();
     page = std::make_unique<AboutScene> (processor);
     changes = std::make_unique<ChangeCounter> (*page);
     page->addChangeListener (&reasonReader);

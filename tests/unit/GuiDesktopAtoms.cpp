@@ -27,7 +27,7 @@ struct DesktopAtoms
         if (openDisplay == nullptr || internAtom == nullptr)
             return;
 
-        auto* display = openDisplay (nullptr);
+        display = openDisplay (nullptr);
 
         if (display == nullptr)
             return;
@@ -39,6 +39,10 @@ struct DesktopAtoms
         if (auto* sync = reinterpret_cast<int (*) (void*, int)> (dlsym (x11, "XSync")))
             sync (display, 0);
     }
+
+    // Held here rather than in a local so that the open connection stays
+    // reachable and leak checkers do not report it.
+    void* display = nullptr;
 };
 
 const DesktopAtoms desktopAtoms;
