@@ -1,18 +1,11 @@
 #include "AnveloraLookAndFeel.h"
 
 #include "Constants.h"
-#include "HiDpiDisplay.h"
 #include "KnobDrawing.h"
 
 #include <BinaryData.h>
 
-AnveloraLookAndFeel::AnveloraLookAndFeel()
-    : backgroundImage (juce::ImageFileFormat::loadFrom (BinaryData::knobBackground_png,
-                                                        (size_t) BinaryData::knobBackground_pngSize)),
-      backgroundImage2x (juce::ImageFileFormat::loadFrom (BinaryData::knobBackground2x_png,
-                                                          (size_t) BinaryData::knobBackground2x_pngSize))
-{
-}
+AnveloraLookAndFeel::AnveloraLookAndFeel() : KnobPictureLookAndFeel (Picture::large) {}
 
 AnveloraLookAndFeel::~AnveloraLookAndFeel() = default;
 
@@ -73,16 +66,11 @@ void AnveloraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     const auto toAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
     const auto arcRadius = radius - knob::lineWidth * 0.5f;
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
 
     if (slider.isEnabled())
         knob::strokeArc (g, bounds.getCentre(), arcRadius, rotaryStartAngle, toAngle, fill,
                          knob::lineWidth, juce::PathStrokeType::rounded);
 
     knob::fillDot (g, bounds.getCentre(), arcRadius, toAngle, fill);
-}
-
-bool AnveloraLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
 }

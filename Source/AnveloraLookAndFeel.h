@@ -1,10 +1,12 @@
 #pragma once
 
+#include "KnobDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The editor's main look-and-feel: the embedded typeface for every font,
 // flat button backgrounds, the two-position model switch and the 60-pixel knob.
-class AnveloraLookAndFeel : public juce::LookAndFeel_V4
+class AnveloraLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     AnveloraLookAndFeel();
@@ -23,9 +25,4 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HiDpiDisplay.h"
+
+#include <BinaryData.h>
+
 // Drawing steps shared by every knob look-and-feel. Angles are JUCE's:
 // radians clockwise from 12 o'clock.
 namespace knob
@@ -36,3 +40,43 @@ inline void fillDot (juce::Graphics& g, juce::Point<float> centre, float radius,
     g.fillEllipse (juce::Rectangle<float> (lineWidth, lineWidth).withCentre (dot));
 }
 } // namespace knob
+
+// A knob look-and-feel that draws its fixed ring picture (or the @2x one on a
+// high-density display) under whatever it draws on top.
+class KnobPictureLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    enum class Picture
+    {
+        large,
+        small
+    };
+
+    explicit KnobPictureLookAndFeel (Picture picture)
+        : backgroundImage (picture == Picture::large
+                               ? load (BinaryData::knobBackground_png, BinaryData::knobBackground_pngSize)
+                               : load (BinaryData::knobBackgroundSmall_png, BinaryData::knobBackgroundSmall_pngSize)),
+          backgroundImage2x (picture == Picture::large
+                                 ? load (BinaryData::knobBackground2x_png, BinaryData::knobBackground2x_pngSize)
+                                 : load (BinaryData::knobBackgroundSmall2x_png,
+                                         BinaryData::knobBackgroundSmall2x_pngSize))
+    {
+    }
+
+    bool isHiDpiDisplay (juce::Component& component) { return ::isHiDpiDisplay (component); }
+
+protected:
+    void drawKnobPicture (juce::Graphics& g, juce::Component& component)
+    {
+        knob::drawBackground (g, isHiDpiDisplay (component), backgroundImage, backgroundImage2x);
+    }
+
+private:
+    static juce::Image load (const char* data, int size)
+    {
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    juce::Image backgroundImage;
+    juce::Image backgroundImage2x;
+};

@@ -1,37 +1,12 @@
 #include "KnobLookAndFeels.h"
 
 #include "Constants.h"
-#include "HiDpiDisplay.h"
 #include "KnobDrawing.h"
 #include "ParameterSliders.h"
 
-#include <BinaryData.h>
 
 namespace
 {
-juce::Image loadLargeBackground()
-{
-    return juce::ImageFileFormat::loadFrom (BinaryData::knobBackground_png, (size_t) BinaryData::knobBackground_pngSize);
-}
-
-juce::Image loadLargeBackground2x()
-{
-    return juce::ImageFileFormat::loadFrom (BinaryData::knobBackground2x_png,
-                                            (size_t) BinaryData::knobBackground2x_pngSize);
-}
-
-juce::Image loadSmallBackground()
-{
-    return juce::ImageFileFormat::loadFrom (BinaryData::knobBackgroundSmall_png,
-                                            (size_t) BinaryData::knobBackgroundSmall_pngSize);
-}
-
-juce::Image loadSmallBackground2x()
-{
-    return juce::ImageFileFormat::loadFrom (BinaryData::knobBackgroundSmall2x_png,
-                                            (size_t) BinaryData::knobBackgroundSmall2x_pngSize);
-}
-
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 float plainAngle (float position, float startAngle, float endAngle)
@@ -72,7 +47,7 @@ void drawValue (juce::Graphics& g, juce::Slider& slider, juce::Rectangle<float> 
 
 //==============================================================================
 BipolarLookAndFeel::BipolarLookAndFeel()
-    : backgroundImage (loadLargeBackground()), backgroundImage2x (loadLargeBackground2x())
+    : KnobPictureLookAndFeel (Picture::large)
 {
 }
 
@@ -85,18 +60,13 @@ void BipolarLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId, false);
     const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (1.0f);
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
     drawValue (g, slider, bounds, twoPi, bipolarAngle (sliderPosProportional, rotaryEndAngle), fill);
-}
-
-bool BipolarLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
 }
 
 //==============================================================================
 BipolarSmallKnobLookAndFeel::BipolarSmallKnobLookAndFeel()
-    : backgroundImage (loadSmallBackground()), backgroundImage2x (loadSmallBackground2x())
+    : KnobPictureLookAndFeel (Picture::small)
 {
 }
 
@@ -109,18 +79,13 @@ void BipolarSmallKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, in
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId, false);
     const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
     drawValue (g, slider, bounds, twoPi, bipolarAngle (sliderPosProportional, rotaryEndAngle), fill);
-}
-
-bool BipolarSmallKnobLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
 }
 
 //==============================================================================
 SmallKnobLookAndFeel::SmallKnobLookAndFeel()
-    : backgroundImage (loadSmallBackground()), backgroundImage2x (loadSmallBackground2x())
+    : KnobPictureLookAndFeel (Picture::small)
 {
 }
 
@@ -139,19 +104,14 @@ void SmallKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
 {
     const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (1.0f);
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
     drawValue (g, slider, bounds, rotaryStartAngle,
                plainAngle (sliderPosProportional, rotaryStartAngle, rotaryEndAngle), colourOrange);
 }
 
-bool SmallKnobLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
-}
-
 //==============================================================================
 SliderWithModLookAndFeel::SliderWithModLookAndFeel()
-    : backgroundImage (loadLargeBackground()), backgroundImage2x (loadLargeBackground2x())
+    : KnobPictureLookAndFeel (Picture::large)
 {
 }
 
@@ -164,7 +124,7 @@ void SliderWithModLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
     const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
     const auto valueAngle = plainAngle (sliderPosProportional, rotaryStartAngle, rotaryEndAngle);
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
     drawValue (g, slider, area.reduced (2.0f), rotaryStartAngle, valueAngle, colourOrange);
 
     if (! slider.isEnabled())
@@ -182,14 +142,9 @@ void SliderWithModLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
                      juce::PathStrokeType::butt);
 }
 
-bool SliderWithModLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
-}
-
 //==============================================================================
 SliderBiWithModLookAndFeel::SliderBiWithModLookAndFeel()
-    : backgroundImage (loadLargeBackground()), backgroundImage2x (loadLargeBackground2x())
+    : KnobPictureLookAndFeel (Picture::large)
 {
 }
 
@@ -202,7 +157,7 @@ void SliderBiWithModLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int
     const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
     const auto bounds = area.reduced (2.0f);
 
-    knob::drawBackground (g, isHiDpiDisplay (slider), backgroundImage, backgroundImage2x);
+    drawKnobPicture (g, slider);
     drawValue (g, slider, bounds, twoPi, bipolarAngle (sliderPosProportional, rotaryEndAngle), colourOrange);
 
     const auto ring = area.reduced (10.0f);
@@ -221,9 +176,4 @@ void SliderBiWithModLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int
                                   from + modulationOf (slider) * (rotaryEndAngle - rotaryStartAngle));
 
     knob::strokeArc (g, ring.getCentre(), ringRadius, from, to, colourOrange, w, juce::PathStrokeType::rounded);
-}
-
-bool SliderBiWithModLookAndFeel::isHiDpiDisplay (juce::Component& component)
-{
-    return ::isHiDpiDisplay (component);
 }

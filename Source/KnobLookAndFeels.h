@@ -1,12 +1,14 @@
 #pragma once
 
+#include "KnobDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The knob look-and-feels other than the main drive knob's: a fixed ring
 // picture with a value arc and a dot over it. Bipolar knobs draw their arc
 // from 12 o'clock; the "WithMod" ones add a thin inner modulation arc.
 
-class BipolarLookAndFeel : public juce::LookAndFeel_V4
+class BipolarLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     BipolarLookAndFeel();
@@ -16,14 +18,9 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };
 
-class BipolarSmallKnobLookAndFeel : public juce::LookAndFeel_V4
+class BipolarSmallKnobLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     BipolarSmallKnobLookAndFeel();
@@ -33,14 +30,9 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };
 
-class SmallKnobLookAndFeel : public juce::LookAndFeel_V4
+class SmallKnobLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     SmallKnobLookAndFeel();
@@ -53,14 +45,9 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };
 
-class SliderWithModLookAndFeel : public juce::LookAndFeel_V4
+class SliderWithModLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     SliderWithModLookAndFeel();
@@ -71,14 +58,9 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };
 
-class SliderBiWithModLookAndFeel : public juce::LookAndFeel_V4
+class SliderBiWithModLookAndFeel : public KnobPictureLookAndFeel
 {
 public:
     SliderBiWithModLookAndFeel();
@@ -89,9 +71,4 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
-
-private:
-    juce::Image backgroundImage;
-    juce::Image backgroundImage2x;
 };
