@@ -1,7 +1,6 @@
 // The processor's project state, preset files and the reset to defaults.
 
 #include "Constants.h"
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
@@ -85,6 +84,7 @@ void AnveloraAudioProcessor::setStateInformation (const void* data, int sizeInBy
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
     presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
     applyParameters (*element);
+    presetInForceChanged.sendChangeMessage();
 }
 
 bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
@@ -120,6 +120,7 @@ bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
     }
 
     presetURL = juce::URL (file);
+    showHint ({});
     return true;
 }
 
@@ -139,7 +140,10 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
     const auto element = PresetXml::parseFile (file);
 
     if (element == nullptr)
+    {
+        showHint ({});
         return false;
+    }
 
     const bool isPreset = element->hasTagName (PresetXml::rootTag);
 
@@ -149,6 +153,7 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
         applyParameters (*element);
     }
 
+    showHint ({});
     repaintEditor();
     return isPreset;
 }
@@ -175,8 +180,7 @@ void AnveloraAudioProcessor::showHint (const juce::String& message)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (auto* editor = dynamic_cast<AnveloraAudioProcessorEditor*> (getActiveEditor()))
-        editor->hintDisplay->showText (message);
+    presetMessage.post (message);
 }
 
 void AnveloraAudioProcessor::repaintEditor()
