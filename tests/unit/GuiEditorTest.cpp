@@ -906,6 +906,15 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (400, 5), colourDeepTeal, 2));
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (2, 412), colourNightTeal, 2));
 
+    // The whole window painted at scale 2 (the host grab in the end-to-end
+    // tests is cut at the virtual screen's edge).
+    const auto doubled = guitest::snapshot (e, 2.0f);
+    const auto doubledOut = out.getSiblingFile ("editor-in-process@2x.png");
+    doubledOut.deleteFile();
+    if (auto stream = doubledOut.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (doubled, *stream);
+    EXPECT_EQ (1672, doubled.getWidth());
+
     // The about page covers all of it but the about button.
     e.showAboutButton->triggerClick();
     settle();
