@@ -179,10 +179,7 @@ private:
     std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     int fifoPosition[2] = { 0, 0 };
 
-    DriveStage::ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
-        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
-        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
-        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+    DriveStage::Ramps ramps;
     DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
     float modulatedToneFilterCut = 30.0f;
     float lastOutput[2] = { 0.0f, 0.0f };

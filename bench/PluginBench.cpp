@@ -35,13 +35,15 @@ void setPlain (AnveloraAudioProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// args: sample rate, playback quality, block size, heavy setting.
+// args: sample rate, playback quality, block size, heavy setting (0 the
+// initial preset, 1 with "x2" and the post filter, 2 that in the transistor
+// model with feedback, which runs the drive stage sample by sample).
 void BM_Plugin (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const int quality = static_cast<int> (state.range (1));
     const int blockSize = static_cast<int> (state.range (2));
-    const bool heavy = state.range (3) != 0;
+    const auto heavy = state.range (3);
 
     juce::ScopedJuceInitialiser_GUI juce;
     AnveloraAudioProcessor processor;
@@ -58,6 +60,12 @@ void BM_Plugin (benchmark::State& state)
         setPlain (processor, ID::toneFilterOnOff, 1.0f);
         setPlain (processor, ID::toneFilterCut, 3000.0f);
         setPlain (processor, ID::toneFilterRes, 0.5f);
+    }
+
+    if (heavy == 2)
+    {
+        setPlain (processor, ID::driveModel, 0.0f);
+        setPlain (processor, ID::feedback, 0.5f);
     }
 
     processor.setNonRealtime (false);
@@ -99,13 +107,13 @@ void BM_Plugin (benchmark::State& state)
     state.counters["x_real_time"] = audioSeconds / elapsed;
     state.counters["core_pct"] = 100.0 * elapsed / audioSeconds;
     state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz, " + (quality == 1 ? "HQ" : "4x") + ", block "
-                    + std::to_string (blockSize) + (heavy ? ", x2 + post filter" : ", initial preset") + ", factor "
+                    + std::to_string (blockSize) + (heavy == 0 ? ", initial preset" : heavy == 1 ? ", x2 + post filter" : ", x2 + post filter + feedback") + ", factor "
                     + std::to_string (processor.oversamplingFactor.load()));
 }
 
 void pluginArguments (benchmark::internal::Benchmark* b)
 {
-    for (const int heavy : { 0, 1 })
+    for (const int heavy : { 0, 1, 2 })
         for (const int rate : { 44100, 48000, 96000 })
             for (const int quality : { 0, 1 })
                 for (const int block : { 32, 128, 512 })

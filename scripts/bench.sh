@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints the whole plug-in's cost per setting as "x real time" and as % of one
 # core (stereo; 44.1, 48 and 96 kHz; 4x and HQ; blocks of 32, 128 and 512; the
-# initial preset and "x2" with the post filter). Extra arguments go to Google
-# Benchmark, e.g. --benchmark_filter=rate:48000.
+# initial preset, "x2" with the post filter, and that with feedback). Extra
+# arguments go to Google Benchmark, e.g. --benchmark_filter=rate:48000.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
