@@ -117,6 +117,8 @@ private:
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;
     int requestedPlaybackQuality = 1;
+    // currentPlaybackQuality while the render quality is in force (offline).
+    static constexpr int renderQualityInForce = -1;
 
     // Signal chain state (SignalChain.cpp).
     template <typename Block, typename... Args>
