@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DriveStage.h"
+#include "PresetMessage.h"
 #include "Filters.h"
 #include "Resamplers.h"
 #include "TransientShaper.h"
@@ -59,6 +60,13 @@ public:
     juce::URL presetURL { juce::String() };
     juce::URL defaultPresetURL;
 
+    // The outcome of the last preset save or load, for an open editor to show.
+    PresetMessage presetMessage;
+
+    // Told (asynchronously) when a restored state names another preset, so an
+    // open editor's menu can follow.
+    juce::ChangeBroadcaster presetInForceChanged;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<int> transportStopped { 1 };
@@ -106,7 +114,7 @@ private:
     void timerCallback() override;
     void processChannels (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    // Shows a message in the open editor's hint display, if there is one.
+    // Posts the outcome of a preset action (message thread only).
     void showHint (const juce::String& message);
     void repaintEditor();
 
