@@ -173,14 +173,18 @@ private:
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassB = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<PeakFilter>> boostFilters = makeChannelBlocks<PeakFilter>();
-    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler>();
-    std::vector<std::unique_ptr<Downsampler>> downsamplers = makeChannelBlocks<Downsampler>();
+    // Built for the chain's sub-blocks at the highest factor, and decimating
+    // directly: no FFT convolution is made for a path the chain never runs.
+    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler> (8, 9, 32, true);
+    std::vector<std::unique_ptr<Downsampler>> downsamplers =
+        makeChannelBlocks<Downsampler> (8, 9, 32, true, Downsampler::Path::direct);
     std::vector<std::unique_ptr<SallenKeyFilter>> driveFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<SallenKeyFilter>> postFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<BiquadFilter>> driveHighPass = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<TransientShaper>> transientShapers = makeChannelBlocks<TransientShaper>();
 
-    static constexpr int oversampledCapacity = 32768;
+    // One sub-block of 32 host-rate samples at the highest factor, 8.
+    static constexpr int oversampledCapacity = 32 * 8;
     std::vector<std::unique_ptr<float[]>> oversampledBuffers = std::vector<std::unique_ptr<float[]>> (2);
 
     int subBlockSize = 32;
