@@ -10,11 +10,14 @@
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -51,6 +54,7 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --count-allocations      count heap allocations and frees on the audio thread during
                              process calls and print them
   --state-out FILE           save the state to FILE at the end
+  --component-state-out FILE save the plug-in's own VST3 component state (IComponent::getState)
   --print-values             print every parameter's value and text at the end
   --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
                              and print its size and how many colours it shows
@@ -68,7 +72,7 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
 struct Options
 {
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
-    juce::String editorSnapshot, fuzzStates, fuzzOut, watch = "PF On/Off";
+    juce::String editorSnapshot, componentStateOut, fuzzStates, fuzzOut, watch = "PF On/Off";
     juce::StringArray sets, actions;
     int clickX = 667, clickY = 35;
     bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
@@ -103,6 +107,7 @@ Options parse (int argc, char** argv)
         else if (arg == "--info") o.info = true;
         else if (arg == "--state-in") o.stateIn = next();
         else if (arg == "--state-out") o.stateOut = next();
+        else if (arg == "--component-state-out") o.componentStateOut = next();
         else if (arg == "--editor-snapshot") o.editorSnapshot = next();
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
@@ -552,6 +557,128 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     }
 }
 
+//==============================================================================
+// The plug-in's VST3 component, as a DAW stores and restores it.
+Steinberg::Vst::IComponent& componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        fail ("the hosted plug-in has no VST3 component");
+    return *visitor.component;
+}
+
+juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin)
+{
+    Steinberg::MemoryStream stream;
+    if (componentOf (plugin).getState (&stream) != Steinberg::kResultOk)
+        fail ("getState failed");
+    return { stream.getData(), (size_t) stream.getSize() };
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock state)
+{
+    char none = 0;
+    Steinberg::MemoryStream stream (state.getSize() > 0 ? state.getData() : &none, (Steinberg::TSize) state.getSize());
+    componentOf (plugin).setState (&stream);
+}
+
+// Blobs in a file: each a 4-byte little-endian length and then its bytes.
+std::vector<juce::MemoryBlock> readBlobs (const juce::File& file)
+{
+    juce::MemoryBlock all;
+    if (! file.loadFileAsData (all))
+        fail ("cannot read " + file.getFullPathName());
+
+    std::vector<juce::MemoryBlock> blobs;
+    for (size_t pos = 0; pos + 4 <= all.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (all.getData()) + pos);
+        if (pos + 4 + size > all.getSize())
+            fail ("truncated blob file " + file.getFullPathName());
+        blobs.emplace_back (static_cast<const char*> (all.getData()) + pos + 4, size);
+        pos += 4 + size;
+    }
+    return blobs;
+}
+
+// Loads every blob after the baseline (the first), each from the baseline, as
+// the component state; then prepares and plays a few blocks. One line per
+// blob. A hang ends the process by alarm, after the line naming its blob.
+void fuzzStates (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    const auto blobs = readBlobs (juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzStates));
+    if (blobs.empty())
+        fail ("no baseline state in " + o.fuzzStates);
+
+    juce::MemoryOutputStream after;
+    auto record = [&after] (const juce::MemoryBlock& state)
+    {
+        after.writeInt ((int) state.getSize());
+        after.write (state.getData(), state.getSize());
+    };
+
+    setComponentState (plugin, blobs[0]);
+    record (getComponentState (plugin));
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    plugin.enableAllBuses();
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (o.seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+
+    for (size_t i = 1; i < blobs.size(); ++i)
+    {
+        std::printf ("loading %d\n", (int) i);
+        std::fflush (stdout);
+        alarm (20);
+
+        setComponentState (plugin, blobs[0]);
+        setComponentState (plugin, blobs[i]);
+        record (getComponentState (plugin));
+
+        plugin.setRateAndBufferSizeDetails (rate, blockSize);
+        plugin.prepareToPlay (rate, blockSize);
+        bool finite = true;
+
+        for (int n = 0; n < 6; ++n)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    block.setSample (ch, s, uniform (random));
+
+            midi.clear();
+            plugin.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    finite = finite && std::isfinite (block.getSample (ch, s));
+        }
+
+        plugin.releaseResources();
+        std::printf ("case %d: %s\n", (int) i, finite ? "finite" : "NOT FINITE");
+    }
+
+    alarm (0);
+
+    if (o.fuzzOut.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzOut);
+        if (! file.replaceWithData (after.getData(), after.getDataSize()))
+            fail ("cannot write " + o.fuzzOut);
+    }
+
+    std::printf ("fuzzed: %d states\n", (int) blobs.size() - 1);
+}
+
 int xErrorHandler (Display*, XErrorEvent*) { return 0; }
 
 // Reads a window's pixels (its children included) as the X server shows them.
@@ -685,8 +812,18 @@ int run (const Options& o)
         std::printf ("state: %d bytes\n", (int) state.getSize());
     }
 
+    if (o.componentStateOut.isNotEmpty())
+    {
+        const auto state = getComponentState (*plugin);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.componentStateOut).replaceWithData (state.getData(), state.getSize()))
+            fail ("cannot write " + o.componentStateOut);
+    }
+
     if (o.printValues)
         printValues (*plugin);
+
+    if (o.fuzzStates.isNotEmpty())
+        fuzzStates (*plugin, o);
 
     if (o.editorSnapshot.isNotEmpty())
         snapshotEditor (*plugin, o.editorSnapshot);
