@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -765,6 +766,111 @@ void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+//==============================================================================
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, int x, int y)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (x, y);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    return editor;
+}
+
+juce::Image grabEditor (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        return grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor.getWidth(), editor.getHeight());
+    return {};
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// Runs the message loop until the condition holds or the time is up.
+bool waitFor (const std::function<bool()>& condition, int milliseconds)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+// A real left click at a point of the screen, through the X server's test extension.
+void clickAt (juce::Point<int> point)
+{
+    auto* display = XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        fail ("no X display with the XTEST extension");
+
+    XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+// Opens the editors of two instances (a DAW shares its run loop between
+// them), closes the first and checks that the second still repaints and
+// still takes a click.
+void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
+{
+    auto firstEditor = openEditor (first, 0, 0);
+    auto secondEditor = openEditor (second, 0, 500);
+    auto& watched = findParameter (second, o.watch);
+    auto& drive = findParameter (second, "Drive");
+
+    auto painted = [] (juce::AudioProcessorEditor& editor)
+    {
+        float dominant = 1.0f;
+        countColours (grabEditor (editor), dominant);
+        return dominant < 0.9f;
+    };
+    std::printf ("editors: %s %s\n", waitFor ([&] { return painted (*firstEditor); }, 3000) ? "painted" : "blank",
+                 waitFor ([&] { return painted (*secondEditor); }, 3000) ? "painted" : "blank");
+
+    auto clickChanges = [&]
+    {
+        const auto before = watched.getValue();
+        clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
+        return waitFor ([&] { return watched.getValue() != before; }, 2000);
+    };
+
+    auto repaints = [&]
+    {
+        const auto before = grabEditor (*secondEditor);
+        drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
+        return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
+    };
+
+    std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+
+    firstEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::printf ("first closed: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+    std::fflush (stdout);
+
+    secondEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
 int run (const Options& o)
 {
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (o.plugin);
@@ -827,6 +933,16 @@ int run (const Options& o)
 
     if (o.editorSnapshot.isNotEmpty())
         snapshotEditor (*plugin, o.editorSnapshot);
+
+    if (o.twoEditors)
+    {
+        auto second = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        if (second == nullptr)
+            fail ("cannot create a second instance: " + error);
+        twoEditors (*plugin, *second, o);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        second.reset();
+    }
 
     // Let any pending messages from the plug-in run before it goes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
