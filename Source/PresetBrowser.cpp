@@ -144,8 +144,6 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
     prevButton->addListener (this);
 
     currentId = -1;
-    comboBox->addMouseListener (&notificationController, true);
-    notificationController.userActed = false;
 
     currentPresetURL = normalised (currentPreset);
 
@@ -155,7 +153,6 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
 PresetBrowser::~PresetBrowser()
 {
     setLookAndFeel (nullptr);
-    comboBox->removeMouseListener (&notificationController);
 }
 
 juce::URL PresetBrowser::normalised (const juce::URL& url)
@@ -169,12 +166,8 @@ juce::URL PresetBrowser::normalised (const juce::URL& url)
 }
 
 //==============================================================================
-void PresetBrowser::refreshPresetList (bool selectRemembered)
+void PresetBrowser::refreshPresetList (bool)
 {
-    // The box's own notifications for a program selection are not a user's choice,
-    // even when a popup was dismissed earlier without one.
-    notificationController.userActed = false;
-
     comboBox->clear (juce::dontSendNotification);
     presetURLs.clear();
 
@@ -195,10 +188,12 @@ void PresetBrowser::refreshPresetList (bool selectRemembered)
     lastId = lastId - 1;
 
     if (rememberedId == 0)
-        selectByName();
+        rememberedId = idOf (currentPresetURL);
 
+    // A program selection: the box tells nobody, so it can never pass for a
+    // user's choice (the box only notifies for those).
     currentId = rememberedId;
-    comboBox->setSelectedId (currentId, selectRemembered ? juce::sendNotificationAsync : juce::dontSendNotification);
+    comboBox->setSelectedId (currentId, juce::dontSendNotification);
 
     const bool canStep = presetCount > 0;
 
@@ -273,15 +268,20 @@ void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& m
     }
 }
 
-void PresetBrowser::selectByName()
+int PresetBrowser::idOf (const juce::URL& preset) const
 {
-    if (currentPresetURL.isEmpty())
-        return;
+    if (preset.isEmpty())
+        return 0;
 
-    const auto name = currentPresetURL.getLocalFile().getFileNameWithoutExtension();
+    const auto index = presetURLs.indexOf (preset.toString (false));
+
+    if (index >= 0)
+        return firstPresetId + index;
+
+    const auto name = preset.getLocalFile().getFileNameWithoutExtension();
 
     if (name.isEmpty())
-        return;
+        return 0;
 
     // Only preset entries: a preset named like an action must not select it.
     for (juce::PopupMenu::MenuItemIterator it (*comboBox->getRootMenu(), true); it.next();)
@@ -289,11 +289,16 @@ void PresetBrowser::selectByName()
         const auto& item = it.getItem();
 
         if (item.itemID >= firstPresetId && item.text == name)
-        {
-            rememberedId = item.itemID;
-            return;
-        }
+            return item.itemID;
     }
+
+    return 0;
+}
+
+void PresetBrowser::showPreset (const juce::URL& preset)
+{
+    currentId = idOf (normalised (preset));
+    comboBox->setSelectedId (currentId, juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -305,10 +310,7 @@ void PresetBrowser::selectPresetURL (juce::URL, juce::URL processorPreset)
 
 void PresetBrowser::setSelectedId (int id, bool isUserAction)
 {
-    // A program selection must not inherit the mark of a popup that was
-    // dismissed without a choice, or it would be taken for the user's.
-    notificationController.userActed = isUserAction;
-    comboBox->setSelectedId (id, juce::sendNotificationAsync);
+    comboBox->setSelectedId (id, isUserAction ? juce::sendNotificationAsync : juce::dontSendNotification);
 }
 
 void PresetBrowser::resized()
@@ -332,15 +334,13 @@ void PresetBrowser::buttonClicked (juce::Button* button)
 
 void PresetBrowser::comboBoxChanged (juce::ComboBox*)
 {
-    if (notificationController.userActed)
-        handleSelection (2);
-
-    notificationController.userActed = false;
+    // Program selections never notify, so this is the user: a choice in the
+    // popup or a key that moved the selection.
+    handleSelection (2);
 }
 
 void PresetBrowser::selectNext()
 {
-    notificationController.userActed = true;
     ++currentId;
 
     if (currentId > lastId || currentId < firstPresetId)
@@ -351,7 +351,6 @@ void PresetBrowser::selectNext()
 
 void PresetBrowser::selectPrevious()
 {
-    notificationController.userActed = true;
     --currentId;
 
     if (currentId < firstPresetId || currentId > lastId)
@@ -364,7 +363,7 @@ void PresetBrowser::handleSelection (int source)
 {
     if (source == 1)
     {
-        comboBox->setSelectedId (currentId, juce::sendNotificationAsync);
+        comboBox->setSelectedId (currentId, juce::dontSendNotification);
         currentPosition = currentId - firstPresetId;
         chosenURL = presetURLs[currentPosition];
         changeReason = reasonLoad;

@@ -1,7 +1,6 @@
 // The processor's project state, preset files and the reset to defaults.
 
 #include "Constants.h"
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
@@ -86,6 +85,7 @@ void AnveloraAudioProcessor::setStateInformation (const void* data, int sizeInBy
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
     presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
     applyParameters (*element);
+    presetInForceChanged.sendChangeMessage();
 }
 
 bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
@@ -121,6 +121,7 @@ bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
     }
 
     presetURL = juce::URL (file);
+    showHint ({});
     return true;
 }
 
@@ -141,7 +142,10 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
     const auto element = PresetXml::parseFile (file);
 
     if (element == nullptr)
+    {
+        showHint ({});
         return false;
+    }
 
     const bool isPreset = element->hasTagName (PresetXml::rootTag);
 
@@ -151,6 +155,7 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
         applyParameters (*element);
     }
 
+    showHint ({});
     repaintEditor();
     return isPreset;
 }
@@ -177,8 +182,7 @@ void AnveloraAudioProcessor::showHint (const juce::String& message)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (auto* editor = dynamic_cast<AnveloraAudioProcessorEditor*> (getActiveEditor()))
-        editor->hintDisplay->showText (message);
+    presetMessage.post (message);
 }
 
 void AnveloraAudioProcessor::repaintEditor()

@@ -155,7 +155,7 @@ void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
     // The playback quality just applied, so the first real-time block does not
     // prepare again. Prepared offline, the render quality was applied: the
     // first real-time block must then apply the playback quality.
-    currentPlaybackQuality = isNonRealtime() ? -1 : typedParameters.playbackQ->get();
+    currentPlaybackQuality = isNonRealtime() ? renderQualityInForce : typedParameters.playbackQ->get();
     requestedPlaybackQuality = currentPlaybackQuality;
 }
 
@@ -253,9 +253,14 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
 
     requestedPlaybackQuality = typedParameters.playbackQ->get();
 
-    if (requestedPlaybackQuality != currentPlaybackQuality && ! isNonRealtime())
+    // Some hosts export without preparing again and only mark the blocks
+    // offline: the first offline block applies the render quality, the first
+    // real-time block after it the playback quality.
+    const int wantedQuality = isNonRealtime() ? renderQualityInForce : requestedPlaybackQuality;
+
+    if (wantedQuality != currentPlaybackQuality)
     {
-        currentPlaybackQuality = requestedPlaybackQuality;
+        currentPlaybackQuality = wantedQuality;
         updateQuality();
     }
 

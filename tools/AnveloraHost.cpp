@@ -3,6 +3,8 @@
 // hosting on a real message thread), prints what the host sees, sets
 // parameters, renders audio to WAV and saves or restores the state.
 
+#include "AudioThreadAllocations.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -11,11 +13,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -35,17 +42,36 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --block N | random:MAX[:SEED]  block size, fixed or random 1..MAX (default 512)
     --offline                render in offline (non-real-time) mode
     --write-input IN.wav     also write the input it renders from
+    --at S:ACTION            at S seconds into the render, between blocks: "offline" or
+                             "realtime" switches the processing mode without preparing
+                             again (as hosts do for an export), ID=VALUE sets a parameter
+                             (repeatable)
+    --bursts                 put bursts of NaN, +-inf and +-3e38 into the input
+    --no-sidechain-bus       disable the side-chain bus instead of enabling every bus
+    --count-allocations      count heap allocations and frees on the audio thread during
+                             process calls and print them
   --state-out FILE           save the state to FILE at the end
   --print-values             print every parameter's value and text at the end
   --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
                              and print its size and how many colours it shows
+  --two-editors              open the editors of two instances, close the first and check
+                             that the second still repaints and takes a click
+    --click X,Y              where to click in the editor (default 667,35)
+    --watch ID               the parameter that the click changes (default "PF On/Off")
+  --fuzz-states BLOBS        load each state of BLOBS (4-byte little-endian length, then the
+                             bytes; the first is the baseline loaded before each of the
+                             others) as the plug-in's VST3 component state, then prepare and
+                             play a few blocks; prints one line per state
+    --fuzz-out FILE          write the component state after each load to FILE (same format)
 )";
 
 struct Options
 {
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
-    juce::String editorSnapshot;
-    juce::StringArray sets;
+    juce::String editorSnapshot, fuzzStates, fuzzOut, watch = "PF On/Off";
+    juce::StringArray sets, actions;
+    int clickX = 667, clickY = 35;
+    bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
     int block = 512, randomMax = 0;
     unsigned seed = 1;
@@ -90,6 +116,20 @@ Options parse (int argc, char** argv)
         else if (arg == "--rate") o.rate = next().getDoubleValue();
         else if (arg == "--offline") o.offline = true;
         else if (arg == "--print-values") o.printValues = true;
+        else if (arg == "--at") o.actions.add (next());
+        else if (arg == "--bursts") o.bursts = true;
+        else if (arg == "--no-sidechain-bus") o.noSidechainBus = true;
+        else if (arg == "--count-allocations") o.countAllocations = true;
+        else if (arg == "--two-editors") o.twoEditors = true;
+        else if (arg == "--watch") o.watch = next();
+        else if (arg == "--fuzz-states") o.fuzzStates = next();
+        else if (arg == "--fuzz-out") o.fuzzOut = next();
+        else if (arg == "--click")
+        {
+            const auto value = next();
+            o.clickX = value.upToFirstOccurrenceOf (",", false, false).getIntValue();
+            o.clickY = value.fromFirstOccurrenceOf (",", false, false).getIntValue();
+        }
         else if (arg == "--block")
         {
             const auto value = next();
@@ -249,21 +289,21 @@ void printValues (juce::AudioPluginInstance& plugin)
                      p->getText (p->getValue(), 100).toRawUTF8());
 }
 
-void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assignment)
+juce::AudioProcessorParameter& findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
-    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
-    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-
     for (auto* p : plugin.getParameters())
         if (parameterId (p) == id || p->getName (100) == id || juce::String (p->getParameterIndex()) == id)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (value);
-            p->endChangeGesture();
-            return;
-        }
+            return *p;
 
     fail ("no parameter " + id);
+}
+
+void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assignment)
+{
+    auto& p = findParameter (plugin, assignment.upToFirstOccurrenceOf ("=", false, false));
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+    p.endChangeGesture();
 }
 
 // A generated stereo test signal.
@@ -337,6 +377,40 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+// Bursts of values that no audio should hold, every 0.3 s for 100 samples.
+void addBursts (juce::AudioBuffer<float>& buffer, double rate)
+{
+    const float values[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 3e38f, -3e38f };
+    const auto period = (int) (0.3 * rate);
+
+    for (int start = period / 2, n = 0; start < buffer.getNumSamples(); start += period, ++n)
+        for (int i = start; i < juce::jmin (start + 100, buffer.getNumSamples()); ++i)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, values[(n + ch) % 5]);
+}
+
+// Something the audio thread does between two blocks, at a sample position.
+struct Action
+{
+    int position = 0;
+    juce::String what;
+};
+
+std::vector<Action> parseActions (const Options& o, double rate)
+{
+    std::vector<Action> actions;
+    for (const auto& a : o.actions)
+    {
+        if (! a.containsChar (':'))
+            fail ("bad --at " + a);
+        actions.push_back ({ (int) std::lround (a.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate),
+                             a.fromFirstOccurrenceOf (":", false, false) });
+    }
+    std::stable_sort (actions.begin(), actions.end(), [] (const auto& x, const auto& y) { return x.position < y.position; });
+    return actions;
+}
+
 void render (juce::AudioPluginInstance& plugin, const Options& o)
 {
     double rate = o.rate > 0 ? o.rate : 48000.0;
@@ -351,11 +425,22 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     else
         input = generate (o, rate);
 
+    if (o.bursts)
+        addBursts (input, rate);
+
     if (o.writeInput.isNotEmpty())
         writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.writeInput), input, rate);
 
     const int maxBlock = o.randomMax > 0 ? o.randomMax : o.block;
     plugin.enableAllBuses();
+    if (o.noSidechainBus)
+    {
+        auto layout = plugin.getBusesLayout();
+        if (layout.inputBuses.size() > 1)
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+        if (! plugin.setBusesLayout (layout))
+            fail ("the plug-in refused to disable its side-chain bus");
+    }
     plugin.setNonRealtime (o.offline);
     plugin.setRateAndBufferSizeDetails (rate, maxBlock);
     plugin.prepareToPlay (rate, maxBlock);
@@ -364,42 +449,79 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     const int mainIns = plugin.getMainBusNumInputChannels();
     const int sidechainStart = mainIns;
     const int sidechainChannels = plugin.getTotalNumInputChannels() - mainIns;
+    const auto actions = parseActions (o, rate);
 
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     juce::AudioBuffer<float> block (channels, maxBlock);
     juce::MidiBuffer midi;
     std::mt19937 random (o.seed);
     std::uniform_int_distribution<int> sizes (1, maxBlock);
+    int processCalls = 0;
 
-    for (int pos = 0; pos < input.getNumSamples();)
+    // The blocks run on a thread of their own, as a DAW's audio thread, while
+    // this (the message) thread keeps its event loop going.
+    auto audioThread = [&]
     {
-        const int n = juce::jmin (o.randomMax > 0 ? sizes (random) : o.block, input.getNumSamples() - pos);
-        block.setSize (channels, n, false, false, true);
-        block.clear();
+        size_t nextAction = 0;
 
-        for (int ch = 0; ch < juce::jmin (2, mainIns); ++ch)
-            block.copyFrom (ch, 0, input, ch, pos, n);
-
-        for (int ch = 0; ch < sidechainChannels; ++ch)
+        for (int pos = 0; pos < input.getNumSamples();)
         {
-            if (o.sidechain == "copy")
-                block.copyFrom (sidechainStart + ch, 0, input, ch % 2, pos, n);
-            else if (o.sidechain == "signal")
+            for (; nextAction < actions.size() && actions[nextAction].position <= pos; ++nextAction)
             {
-                // A short click train keys the detector independently of the main input.
-                for (int i = 0; i < n; ++i)
-                    block.setSample (sidechainStart + ch, i, ((pos + i) % (int) (rate / 4)) < 64 ? 0.9f : 0.0f);
+                const auto& what = actions[nextAction].what;
+                if (what == "offline" || what == "realtime")
+                    plugin.setNonRealtime (what == "offline");
+                else
+                    findParameter (plugin, what.upToFirstOccurrenceOf ("=", false, false))
+                        .setValueNotifyingHost (what.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
             }
+
+            const int n = juce::jmin (o.randomMax > 0 ? sizes (random) : o.block, input.getNumSamples() - pos);
+            block.setSize (channels, n, false, false, true);
+            block.clear();
+
+            for (int ch = 0; ch < juce::jmin (2, mainIns); ++ch)
+                block.copyFrom (ch, 0, input, ch, pos, n);
+
+            for (int ch = 0; ch < sidechainChannels; ++ch)
+            {
+                if (o.sidechain == "copy")
+                    block.copyFrom (sidechainStart + ch, 0, input, ch % 2, pos, n);
+                else if (o.sidechain == "signal")
+                {
+                    // A short click train keys the detector independently of the main input.
+                    for (int i = 0; i < n; ++i)
+                        block.setSample (sidechainStart + ch, i, ((pos + i) % (int) (rate / 4)) < 64 ? 0.9f : 0.0f);
+                }
+            }
+
+            midi.clear();
+            audio_thread_allocations::setCounting (o.countAllocations);
+            plugin.processBlock (block, midi);
+            audio_thread_allocations::setCounting (false);
+            ++processCalls;
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, pos, block, juce::jmin (ch, plugin.getMainBusNumOutputChannels() - 1), 0, n);
+
+            pos += n;
         }
+    };
 
-        midi.clear();
-        plugin.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, pos, block, juce::jmin (ch, plugin.getMainBusNumOutputChannels() - 1), 0, n);
-
-        pos += n;
+    if (o.countAllocations)
+    {
+        // JUCE's hosting code (the test host's, not the plug-in's) sizes its bus
+        // pointer lists on its first process call: an empty call here keeps
+        // that out of the audio thread's count.
+        juce::AudioBuffer<float> empty (channels, 0);
+        plugin.processBlock (empty, midi);
     }
+
+    std::atomic<bool> finished { false };
+    std::thread thread ([&] { audioThread(); finished = true; });
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    thread.join();
 
     plugin.releaseResources();
     writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.render), output, rate);
@@ -416,6 +538,18 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
 
     std::printf ("rendered: %d samples at %g Hz, %s, peak %.6f, %s\n", output.getNumSamples(), rate,
                  o.offline ? "offline" : "real time", (double) peak, finite ? "finite" : "NOT FINITE");
+
+    if (o.countAllocations)
+    {
+        if (! audio_thread_allocations::available())
+            std::printf ("audio thread: allocation counting unavailable\n");
+        else
+        {
+            const auto counts = audio_thread_allocations::counts();
+            std::printf ("audio thread: %ld allocations, %ld frees in %d process calls\n", counts.allocations,
+                         counts.frees, processCalls);
+        }
+    }
 }
 
 int xErrorHandler (Display*, XErrorEvent*) { return 0; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace
@@ -49,8 +50,13 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 
+    // Best effort: a JUCE thread may still be writing below HOME (a cache or
+    // settings file), and a cleanup race must not turn a pass into an abort.
     if (result == 0)
-        std::filesystem::remove_all (std::getenv ("HOME"));
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (std::getenv ("HOME"), ignored);
+    }
 
     return result;
 }

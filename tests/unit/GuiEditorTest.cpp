@@ -10,6 +10,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
+#include "ParameterLayout.h"
 #include "PresetBrowser.h"
 #include "TestEnvironment.h"
 
@@ -701,6 +702,19 @@ protected:
         return 0;
     }
 
+    // The name the menu shows, and the name of the preset in force ("" for none).
+    juce::String shownPreset() { return presetMenu().getText(); }
+    juce::String presetInForce() const
+    {
+        return processor.presetURL.isEmpty() ? juce::String()
+                                             : processor.presetURL.getLocalFile().getFileNameWithoutExtension();
+    }
+
+    bool menuShowsThePresetInForce()
+    {
+        return runUntil ([&] { return shownPreset() == presetInForce(); });
+    }
+
     juce::File userFolder;
 };
 
@@ -733,7 +747,7 @@ TEST_F (EditorPresetTest, AFailedLoadKeepsThePresetInForce)
     ASSERT_TRUE (runUntil ([&] { return textOf (e.hintDisplay) == "This is not an Anvelora Preset File"; }));
     EXPECT_EQ (urlBefore, processor.presetURL);
     EXPECT_EQ (indexBefore, processor.presetIndex);
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 }
 
 TEST_F (EditorPresetTest, InitResetsEveryParameterAndClearsTheMenu)
@@ -822,7 +836,7 @@ TEST_F (EditorPresetTest, CancelledOrRefusedSaveLeavesTheMenuOnThePresetInForce)
     const auto urlBefore = processor.presetURL;
 
     EXPECT_FALSE (e.savePresetAs (juce::URL()));
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 
     const auto outside = anvelora::test::freshTestFolder ("editor-save-outside");
     EXPECT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
@@ -830,7 +844,7 @@ TEST_F (EditorPresetTest, CancelledOrRefusedSaveLeavesTheMenuOnThePresetInForce)
     EXPECT_EQ (juce::String ("Presets can only be saved in the \"User\" preset folder "), textOf (e.hintDisplay));
     EXPECT_EQ (indexBefore, processor.presetIndex);
     EXPECT_EQ (urlBefore, processor.presetURL);
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 }
 
 TEST_F (EditorPresetTest, ChangedUserFolderRebuildsTheMenu)
@@ -901,4 +915,234 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     if (auto stream = aboutOut.createOutputStream())
         juce::PNGImageFormat().writeImageToStream (about, *stream);
     EXPECT_TRUE (guitest::looksLike (about.getPixelAt (400, 5), colourInk, 2));
+}
+
+//==============================================================================
+// The editor in use: real mouse and keyboard input through the window's peer.
+
+TEST_F (EditorTest, ValueTextsShowTheValueJustSetByMouse)
+{
+    namespace ID = ParameterIDs;
+    auto& e = open();
+    guitest::MouseRig mouse (e);
+    ASSERT_TRUE (mouse.ready());
+
+    auto plain = [this] (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); };
+    auto centreOf = [] (juce::Component& c) { return c.getBounds().getCentre().toFloat(); };
+
+    // No host rate yet: the cutoffs show their frequency unwarped.
+    struct Case
+    {
+        const char* what;
+        juce::Slider* knob;
+        const char* id;
+        std::function<void (juce::Point<float>)> turn;
+        std::function<juce::String (float)> text;
+    };
+
+    auto wheel = [&] (juce::Point<float> at) { mouse.wheel (at, -0.25f); };
+    auto drag = [&] (juce::Point<float> at)
+    {
+        mouse.press (at);
+        mouse.dragTo (at.translated (0.0f, -15.0f));
+        mouse.release();
+    };
+    auto reset = [&] (juce::Point<float> at) { mouse.doubleClick (at); };
+    auto hz = [] (const char* prefix, const char* suffix)
+    { return [=] (float v) { return prefix + juce::String (v, 1) + suffix; }; };
+
+    const Case table[] {
+        { "wheel", e.boostFreqSlider.get(), ID::boostFreq, wheel, hz ("FREQ: ", " Hz") },
+        { "drag", e.boostFreqSlider.get(), ID::boostFreq, drag, hz ("FREQ: ", " Hz") },
+        { "double-click", e.boostAmountSlider.get(), ID::boostAmount, reset, hz ("GAIN: ", " DB") },
+        { "wheel", e.boostAmountSlider.get(), ID::boostAmount, wheel, hz ("GAIN: ", " DB") },
+        { "drag", e.transientShaperCharacterSlider.get(), ID::transientShaperCharacter, drag,
+          [] (float v) { return "Character: " + juce::String (v / 3.0f * 100.0f, 1) + " %"; } },
+        { "wheel", e.driveFilterCutSlider.get(), ID::driveFilterCut, wheel, hz ("FREQ: ", " Hz") },
+        { "wheel", e.toneFilterCutSlider.get(), ID::toneFilterCut, wheel, hz ("FREQ: ", " Hz") },
+    };
+
+    setPlain (ID::boostAmount, 6.0f); // away from the default, so the reset moves it
+    setModel (0, true, false);        // the drive-filter knobs enabled
+    settle();
+    guitest::snapshot (e);
+
+    for (const auto& c : table)
+    {
+        const auto before = plain (c.id);
+        c.turn (centreOf (*c.knob));
+        settle();
+        ASSERT_NE (before, plain (c.id)) << c.what << " " << c.id;
+        EXPECT_EQ (c.text (plain (c.id)), textOf (e.valueDisplay)) << c.what << " " << c.id;
+    }
+}
+
+TEST_F (EditorTest, ClosingTheEditorMidDragEndsEveryOpenGesture)
+{
+    namespace ID = ParameterIDs;
+
+    // The host's window, holding the editor as a DAW's does.
+    struct Case
+    {
+        const char* id;
+        juce::Component* (*knob) (AnveloraAudioProcessorEditor&);
+    };
+
+    const Case table[] {
+        { ID::volume, [] (AnveloraAudioProcessorEditor& e) -> juce::Component* { return e.volumeSlider.get(); } },
+        { ID::drive, [] (AnveloraAudioProcessorEditor& e) -> juce::Component* { return e.driveSlider.get(); } },
+    };
+
+    for (const auto& c : table)
+    {
+        juce::Component hostWindow;
+        hostWindow.setSize (836, 450);
+        open();
+        hostWindow.addAndMakeVisible (*editor);
+        guitest::HostRecorder host (parameter (c.id));
+
+        {
+            guitest::MouseRig mouse (hostWindow);
+            ASSERT_TRUE (mouse.ready());
+            const auto at = c.knob (*editor)->getBounds().getCentre().toFloat();
+            mouse.press (at);
+            mouse.dragTo (at.translated (0.0f, -30.0f));
+            ASSERT_EQ (1, host.openGestures) << c.id;
+
+            editor.reset(); // the host closes the view while the button is held
+            mouse.release();
+        }
+
+        EXPECT_EQ (0, host.openGestures) << c.id;
+        EXPECT_EQ (host.gestureBegins, host.gestureEnds) << c.id;
+    }
+}
+
+TEST_F (EditorPresetTest, FirstSaveOnANewMachineWorksInOneStep)
+{
+    // A new machine: no user preset folder yet.
+    userFolder.deleteRecursively();
+    auto& e = open();
+
+    // The chooser starts inside the user folder, which exists by then.
+    e.createPresetFileChooser();
+    EXPECT_TRUE (userFolder.isDirectory());
+
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("First"))));
+    EXPECT_TRUE (userFolder.getChildFile ("First.xml").existsAsFile());
+    EXPECT_TRUE (menuShowsThePresetInForce());
+    EXPECT_EQ (juce::String ("First"), shownPreset());
+
+    // The same through the menu: "Save Preset As", the dialog answers with a name.
+    userFolder.deleteRecursively();
+    juce::File startedIn;
+    bool startFolderExisted = false;
+    e.chooseSaveTarget = [&] (const juce::File& folder)
+    {
+        startedIn = folder;
+        startFolderExisted = folder.isDirectory();
+        return juce::URL (folder.getChildFile ("Second"));
+    };
+
+    e.presetBrowser->setSelectedId (PresetBrowser::saveAsId, true);
+    ASSERT_TRUE (runUntil ([&] { return userFolder.getChildFile ("Second.xml").existsAsFile(); }));
+    EXPECT_EQ (userFolder, startedIn);
+    EXPECT_TRUE (startFolderExisted);
+    EXPECT_TRUE (textOf (e.hintDisplay).isEmpty()) << textOf (e.hintDisplay);
+    EXPECT_EQ (juce::String ("Second"), shownPreset());
+}
+
+TEST_F (EditorPresetTest, EachPresetOutcomeReplacesTheLastMessage)
+{
+    auto& e = open();
+    const auto outside = anvelora::test::freshTestFolder ("editor-message-outside");
+    const juce::String refused ("Presets can only be saved in the \"User\" preset folder ");
+    const juce::String missing ("This is not an Anvelora Preset File");
+
+    ASSERT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
+    EXPECT_EQ (refused, textOf (e.hintDisplay));
+
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Fine"))));
+    EXPECT_EQ (juce::String(), textOf (e.hintDisplay));
+
+    ASSERT_FALSE (processor.loadPreset (juce::URL (outside.getChildFile ("missing.xml")), false));
+    EXPECT_EQ (missing, textOf (e.hintDisplay));
+
+    ASSERT_TRUE (processor.loadPreset (juce::URL (userFolder.getChildFile ("Fine.xml")), false));
+    EXPECT_EQ (juce::String(), textOf (e.hintDisplay));
+}
+
+TEST_F (EditorPresetTest, MenuShowsThePresetInForceAfterRestoreFailureAndInit)
+{
+    const auto factory = juce::File (factoryPresetsPath);
+    factory.getChildFile ("Tube/Tube Glue.xml").copyFileTo (userFolder.getChildFile ("Gone.xml"));
+    auto& e = open();
+    ASSERT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // The host restores a project with the editor open; its index is no menu id here.
+    {
+        AnveloraAudioProcessor other;
+        other.presetURL = juce::URL (factory.getChildFile ("Transistor/Fold Drums.xml"));
+        other.presetIndex = 500;
+        juce::MemoryBlock state;
+        other.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    ASSERT_EQ (juce::String ("Fold Drums"), presetInForce());
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // A failed load leaves the menu on the preset in force.
+    const auto gone = menuIdOf ("Gone");
+    ASSERT_GT (gone, 2);
+    ASSERT_TRUE (userFolder.getChildFile ("Gone.xml").deleteFile());
+    e.presetBrowser->setSelectedId (gone, true);
+    ASSERT_TRUE (runUntil ([&] { return textOf (e.hintDisplay) == "This is not an Anvelora Preset File"; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // After "Init" no preset is in force, also after a refused save.
+    e.presetBrowser->setSelectedId (PresetBrowser::initId, true);
+    ASSERT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == 0; }));
+    EXPECT_TRUE (presetInForce().isEmpty());
+    const auto outside = anvelora::test::freshTestFolder ("editor-init-outside");
+    EXPECT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
+    settle();
+    EXPECT_EQ (0, presetMenu().getSelectedId());
+    EXPECT_TRUE (shownPreset().isEmpty()) << shownPreset();
+}
+
+TEST_F (EditorPresetTest, KeysAfterAnEscapedPopupLoadEveryPresetTheyShow)
+{
+    auto& e = open();
+    guitest::MouseRig mouse (e);
+    ASSERT_TRUE (mouse.ready());
+    auto* peer = e.getPeer();
+    ASSERT_NE (nullptr, peer);
+
+    // The window has the desktop's keyboard focus, as a window manager gives it.
+    peer->grabFocus();
+    ASSERT_TRUE (runUntil ([&] { return peer->isFocused(); }));
+
+    // Open the popup with the mouse and close it with Escape, choosing nothing.
+    const auto box = e.getLocalArea (&presetMenu(), presetMenu().getLocalBounds()).getCentre().toFloat();
+    mouse.click (box);
+    ASSERT_TRUE (runUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (runUntil ([&] { return ! presetMenu().isPopupActive(); }));
+    settle();
+    const auto first = processor.presetURL;
+    ASSERT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+    ASSERT_TRUE (presetMenu().hasKeyboardFocus (false));
+
+    // Each Down key that moves the menu loads what it shows.
+    for (int step = 0; step < 2; ++step)
+    {
+        const auto before = processor.presetURL;
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_TRUE (runUntil ([&] { return ! (processor.presetURL == before); })) << "step " << step;
+        settle();
+        EXPECT_EQ (presetInForce(), shownPreset()) << "step " << step;
+    }
+
+    EXPECT_FALSE (processor.presetURL == first);
 }
