@@ -125,6 +125,8 @@ private:
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;
     int requestedPlaybackQuality = 1;
+    // currentPlaybackQuality while the render quality is in force (offline).
+    static constexpr int renderQualityInForce = -1;
 
     // Signal chain state (SignalChain.cpp).
     template <typename Block, typename... Args>
@@ -171,14 +173,18 @@ private:
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassB = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<PeakFilter>> boostFilters = makeChannelBlocks<PeakFilter>();
-    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler>();
-    std::vector<std::unique_ptr<Downsampler>> downsamplers = makeChannelBlocks<Downsampler>();
+    // Built for the chain's sub-blocks at the highest factor, and decimating
+    // directly: no FFT convolution is made for a path the chain never runs.
+    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler> (8, 9, 32, true);
+    std::vector<std::unique_ptr<Downsampler>> downsamplers =
+        makeChannelBlocks<Downsampler> (8, 9, 32, true, Downsampler::Path::direct);
     std::vector<std::unique_ptr<SallenKeyFilter>> driveFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<SallenKeyFilter>> postFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<BiquadFilter>> driveHighPass = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<TransientShaper>> transientShapers = makeChannelBlocks<TransientShaper>();
 
-    static constexpr int oversampledCapacity = 32768;
+    // One sub-block of 32 host-rate samples at the highest factor, 8.
+    static constexpr int oversampledCapacity = 32 * 8;
     std::vector<std::unique_ptr<float[]>> oversampledBuffers = std::vector<std::unique_ptr<float[]>> (2);
 
     int subBlockSize = 32;
@@ -187,10 +193,7 @@ private:
     std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     int fifoPosition[2] = { 0, 0 };
 
-    DriveStage::ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
-        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
-        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
-        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+    DriveStage::Ramps ramps;
     DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
     float modulatedToneFilterCut = 30.0f;
     float lastOutput[2] = { 0.0f, 0.0f };

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
+#include "RegularFile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -131,7 +132,8 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
 
     const auto file = url.getLocalFile();
 
-    if (! file.existsAsFile())
+    // A pipe or device named like a preset is no preset file; opening it could block.
+    if (! RegularFile::exists (file))
     {
         showHint ("This is not an Anvelora Preset File");
         return false;

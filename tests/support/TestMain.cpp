@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
