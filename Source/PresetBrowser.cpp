@@ -128,6 +128,7 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
     addAndMakeVisible (*comboBox);
     comboBox->setEditableText (false);
     comboBox->addListener (this);
+    comboBox->addKeyListener (&arrowKeys);
 
     nextButton = std::make_unique<juce::DrawableButton> ("next", juce::DrawableButton::ImageRaw);
     addAndMakeVisible (*nextButton);
@@ -152,6 +153,7 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
 
 PresetBrowser::~PresetBrowser()
 {
+    comboBox->removeKeyListener (&arrowKeys);
     setLookAndFeel (nullptr);
 }
 
@@ -337,6 +339,26 @@ void PresetBrowser::comboBoxChanged (juce::ComboBox*)
     // Program selections never notify, so this is the user: a choice in the
     // popup or a key that moved the selection.
     handleSelection (2);
+}
+
+bool PresetBrowser::stepByKey (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const bool next = code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey;
+    const bool previous = code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey;
+
+    if (! next && ! previous)
+        return false;
+
+    if (presetCount > 0)
+    {
+        if (next)
+            selectNext();
+        else
+            selectPrevious();
+    }
+
+    return true;
 }
 
 void PresetBrowser::selectNext()

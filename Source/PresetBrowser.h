@@ -71,6 +71,17 @@ public:
     int changeReason = -1;
 
 private:
+    // The box's arrow keys step through the presets as the arrow buttons do,
+    // never onto "Save Preset As" or "Init".
+    struct ArrowKeys : public juce::KeyListener
+    {
+        explicit ArrowKeys (PresetBrowser& b) : browser (b) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return browser.stepByKey (key); }
+        PresetBrowser& browser;
+    };
+
+    bool stepByKey (const juce::KeyPress& key);
+
     static juce::URL normalised (const juce::URL& url);
 
     void addPresetFolder (const juce::String& folderPath, const juce::String& title);
@@ -93,6 +104,7 @@ private:
     int rememberedId = 0;
     int currentPosition = 0;
     std::unique_ptr<juce::Drawable> prevArrowImage, nextArrowImage;
+    ArrowKeys arrowKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

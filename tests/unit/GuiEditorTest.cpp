@@ -1179,6 +1179,19 @@ TEST_F (EditorPresetTest, KeysAfterAnEscapedPopupLoadEveryPresetTheyShow)
     }
 
     EXPECT_FALSE (processor.presetURL == first);
+
+    // Up from the first preset wraps to the last one: keys never choose an action.
+    e.presetBrowser->setSelectedId (PresetBrowser::firstPresetId, true);
+    ASSERT_TRUE (runUntil ([&] { return processor.presetIndex == PresetBrowser::firstPresetId; }));
+    const auto atFirst = presetMenu().getSelectedId();
+
+    if (! presetMenu().hasKeyboardFocus (false))
+        presetMenu().grabKeyboardFocus();
+
+    ASSERT_TRUE (press (juce::KeyPress::upKey, [&] { return presetMenu().getSelectedId() != atFirst; }));
+    EXPECT_TRUE (runUntil ([&] { return processor.presetIndex == presetMenu().getSelectedId(); }));
+    EXPECT_GT (presetMenu().getSelectedId(), PresetBrowser::initId);
+    EXPECT_EQ (presetInForce(), shownPreset());
 }
 
 TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
