@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
+#include "RegularFile.h"
 
 #include <BinaryData.h>
 
@@ -244,7 +245,8 @@ void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& m
     {
         const auto file = entry.getFile();
 
-        if (! file.existsAsFile() || file.getFileName().startsWithChar ('.'))
+        // Only regular files: a pipe named like a preset would block the reader.
+        if (! RegularFile::exists (file) || file.getFileName().startsWithChar ('.'))
             continue;
 
         const juce::MessageManagerLock lock;

@@ -10,15 +10,19 @@
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -51,6 +55,7 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --count-allocations      count heap allocations and frees on the audio thread during
                              process calls and print them
   --state-out FILE           save the state to FILE at the end
+  --component-state-out FILE save the plug-in's own VST3 component state (IComponent::getState)
   --print-values             print every parameter's value and text at the end
   --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
                              and print its size and how many colours it shows
@@ -68,7 +73,7 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
 struct Options
 {
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
-    juce::String editorSnapshot, fuzzStates, fuzzOut, watch = "PF On/Off";
+    juce::String editorSnapshot, componentStateOut, fuzzStates, fuzzOut, watch = "PF On/Off";
     juce::StringArray sets, actions;
     int clickX = 667, clickY = 35;
     bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
@@ -103,6 +108,7 @@ Options parse (int argc, char** argv)
         else if (arg == "--info") o.info = true;
         else if (arg == "--state-in") o.stateIn = next();
         else if (arg == "--state-out") o.stateOut = next();
+        else if (arg == "--component-state-out") o.componentStateOut = next();
         else if (arg == "--editor-snapshot") o.editorSnapshot = next();
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
@@ -552,6 +558,128 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     }
 }
 
+//==============================================================================
+// The plug-in's VST3 component, as a DAW stores and restores it.
+Steinberg::Vst::IComponent& componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        fail ("the hosted plug-in has no VST3 component");
+    return *visitor.component;
+}
+
+juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin)
+{
+    Steinberg::MemoryStream stream;
+    if (componentOf (plugin).getState (&stream) != Steinberg::kResultOk)
+        fail ("getState failed");
+    return { stream.getData(), (size_t) stream.getSize() };
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock state)
+{
+    char none = 0;
+    Steinberg::MemoryStream stream (state.getSize() > 0 ? state.getData() : &none, (Steinberg::TSize) state.getSize());
+    componentOf (plugin).setState (&stream);
+}
+
+// Blobs in a file: each a 4-byte little-endian length and then its bytes.
+std::vector<juce::MemoryBlock> readBlobs (const juce::File& file)
+{
+    juce::MemoryBlock all;
+    if (! file.loadFileAsData (all))
+        fail ("cannot read " + file.getFullPathName());
+
+    std::vector<juce::MemoryBlock> blobs;
+    for (size_t pos = 0; pos + 4 <= all.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (all.getData()) + pos);
+        if (pos + 4 + size > all.getSize())
+            fail ("truncated blob file " + file.getFullPathName());
+        blobs.emplace_back (static_cast<const char*> (all.getData()) + pos + 4, size);
+        pos += 4 + size;
+    }
+    return blobs;
+}
+
+// Loads every blob after the baseline (the first), each from the baseline, as
+// the component state; then prepares and plays a few blocks. One line per
+// blob. A hang ends the process by alarm, after the line naming its blob.
+void fuzzStates (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    const auto blobs = readBlobs (juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzStates));
+    if (blobs.empty())
+        fail ("no baseline state in " + o.fuzzStates);
+
+    juce::MemoryOutputStream after;
+    auto record = [&after] (const juce::MemoryBlock& state)
+    {
+        after.writeInt ((int) state.getSize());
+        after.write (state.getData(), state.getSize());
+    };
+
+    setComponentState (plugin, blobs[0]);
+    record (getComponentState (plugin));
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    plugin.enableAllBuses();
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (o.seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+
+    for (size_t i = 1; i < blobs.size(); ++i)
+    {
+        std::printf ("loading %d\n", (int) i);
+        std::fflush (stdout);
+        alarm (20);
+
+        setComponentState (plugin, blobs[0]);
+        setComponentState (plugin, blobs[i]);
+        record (getComponentState (plugin));
+
+        plugin.setRateAndBufferSizeDetails (rate, blockSize);
+        plugin.prepareToPlay (rate, blockSize);
+        bool finite = true;
+
+        for (int n = 0; n < 6; ++n)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    block.setSample (ch, s, uniform (random));
+
+            midi.clear();
+            plugin.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    finite = finite && std::isfinite (block.getSample (ch, s));
+        }
+
+        plugin.releaseResources();
+        std::printf ("case %d: %s\n", (int) i, finite ? "finite" : "NOT FINITE");
+    }
+
+    alarm (0);
+
+    if (o.fuzzOut.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzOut);
+        if (! file.replaceWithData (after.getData(), after.getDataSize()))
+            fail ("cannot write " + o.fuzzOut);
+    }
+
+    std::printf ("fuzzed: %d states\n", (int) blobs.size() - 1);
+}
+
 int xErrorHandler (Display*, XErrorEvent*) { return 0; }
 
 // Reads a window's pixels (its children included) as the X server shows them.
@@ -638,6 +766,111 @@ void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+//==============================================================================
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, int x, int y)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (x, y);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    return editor;
+}
+
+juce::Image grabEditor (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        return grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor.getWidth(), editor.getHeight());
+    return {};
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// Runs the message loop until the condition holds or the time is up.
+bool waitFor (const std::function<bool()>& condition, int milliseconds)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+// A real left click at a point of the screen, through the X server's test extension.
+void clickAt (juce::Point<int> point)
+{
+    auto* display = XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        fail ("no X display with the XTEST extension");
+
+    XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+// Opens the editors of two instances (a DAW shares its run loop between
+// them), closes the first and checks that the second still repaints and
+// still takes a click.
+void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
+{
+    auto firstEditor = openEditor (first, 0, 0);
+    auto secondEditor = openEditor (second, 0, 500);
+    auto& watched = findParameter (second, o.watch);
+    auto& drive = findParameter (second, "Drive");
+
+    auto painted = [] (juce::AudioProcessorEditor& editor)
+    {
+        float dominant = 1.0f;
+        countColours (grabEditor (editor), dominant);
+        return dominant < 0.9f;
+    };
+    std::printf ("editors: %s %s\n", waitFor ([&] { return painted (*firstEditor); }, 3000) ? "painted" : "blank",
+                 waitFor ([&] { return painted (*secondEditor); }, 3000) ? "painted" : "blank");
+
+    auto clickChanges = [&]
+    {
+        const auto before = watched.getValue();
+        clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
+        return waitFor ([&] { return watched.getValue() != before; }, 2000);
+    };
+
+    auto repaints = [&]
+    {
+        const auto before = grabEditor (*secondEditor);
+        drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
+        return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
+    };
+
+    std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+
+    firstEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::printf ("first closed: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+    std::fflush (stdout);
+
+    secondEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
 int run (const Options& o)
 {
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (o.plugin);
@@ -685,11 +918,31 @@ int run (const Options& o)
         std::printf ("state: %d bytes\n", (int) state.getSize());
     }
 
+    if (o.componentStateOut.isNotEmpty())
+    {
+        const auto state = getComponentState (*plugin);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.componentStateOut).replaceWithData (state.getData(), state.getSize()))
+            fail ("cannot write " + o.componentStateOut);
+    }
+
     if (o.printValues)
         printValues (*plugin);
 
+    if (o.fuzzStates.isNotEmpty())
+        fuzzStates (*plugin, o);
+
     if (o.editorSnapshot.isNotEmpty())
         snapshotEditor (*plugin, o.editorSnapshot);
+
+    if (o.twoEditors)
+    {
+        auto second = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        if (second == nullptr)
+            fail ("cannot create a second instance: " + error);
+        twoEditors (*plugin, *second, o);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        second.reset();
+    }
 
     // Let any pending messages from the plug-in run before it goes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

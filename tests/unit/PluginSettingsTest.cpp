@@ -168,8 +168,15 @@ TEST_F (SettingsFile, DeeplyNestedOrHugeFileReadsAsUnreadable)
         EXPECT_EQ (read(), text);
     }
 
-    write ("{\"PresetPathUser\": \"/x\", \"nested\": [[[[{\"a\": [1]}]]]]}");
-    EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "/x");
+    // Brackets inside strings, escaped quotation marks included, are no nesting.
+    const auto brackets = juce::String::repeatedString ("[{", 50000);
+    for (const auto& text : { juce::String ("{\"PresetPathUser\": \"/x\", \"nested\": [[[[{\"a\": [1]}]]]]}"),
+                              "{\"PresetPathUser\": \"/x\", \"text\": \"" + brackets + "\"}",
+                              "{\"PresetPathUser\": \"/x\", \"text\": '\\'\\\"" + brackets + "'}" })
+    {
+        write (text);
+        EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "/x");
+    }
 }
 
 TEST_F (SettingsFile, LongLivedInstancesWriteTheirOwnCopy)
