@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The parameter IDs, for every use by name (layout, attachments, tests).
 namespace ParameterIDs
 {
 inline constexpr const char* attackTime = "attackTime";
@@ -34,7 +35,6 @@ inline constexpr const char* mix = "mixParam";
 inline constexpr const char* volume = "volumeParam";
 inline constexpr const char* playbackQ = "playbackQParam";
 inline constexpr const char* renderQ = "renderQParam";
-
 } // namespace ParameterIDs
 
 class AnveloraAudioProcessor;
