@@ -646,13 +646,7 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
             auto tubePass = [&]
             {
                 for (int k = 0; k < numFrames; ++k)
-                {
-                    const DriveStage::TubeShaper& curve = frames[k].tube;
-                    float* w = wet + k * factor;
-
-                    for (int s = 0; s < factor; ++s)
-                        w[s] = curve.passes (w[s]);
-                }
+                    frames[k].tube.passes (wet + k * factor, factor);
             };
 
             tubePass();
