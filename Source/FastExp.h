@@ -123,15 +123,12 @@ inline __m128d expPair (__m128d x)
 }
 } // namespace detail
 
-inline __m128 fastExp4 (__m128 x)
+namespace detail
 {
-    // minps/maxps return their second operand when one is NaN.
-    const __m128 clamped = _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
-    const __m128d yLow = detail::expPair (_mm_cvtps_pd (clamped));
-    const __m128d yHigh = detail::expPair (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)));
-    __m128 result = _mm_movelh_ps (_mm_cvtpd_ps (yLow), _mm_cvtpd_ps (yHigh));
-
-    // needsLibrary, lane by lane: the low words of the four doubles.
+// needsLibrary for four lanes of x with their doubles in yLow (lanes 0, 1)
+// and yHigh (lanes 2, 3): a bit per lane.
+inline int hardLanes (__m128 x, __m128d yLow, __m128d yHigh)
+{
     const __m128i lowWords = _mm_unpacklo_epi64 (_mm_shuffle_epi32 (_mm_castpd_si128 (yLow), 0x08),
                                                  _mm_shuffle_epi32 (_mm_castpd_si128 (yHigh), 0x08));
     const __m128i fromMidpoint =
@@ -140,22 +137,49 @@ inline __m128 fastExp4 (__m128 x)
                                            _mm_cmplt_epi32 (fromMidpoint, _mm_set1_epi32 (nearMidpoint)));
     const __m128 subnormal = _mm_and_ps (_mm_cmplt_ps (x, _mm_set1_ps (subnormalHigh)),
                                          _mm_cmpge_ps (x, _mm_set1_ps (subnormalLow)));
-    const int hard = _mm_movemask_ps (_mm_or_ps (_mm_or_ps (_mm_castsi128_ps (nearOne), subnormal), _mm_cmpunord_ps (x, x)));
+    return _mm_movemask_ps (_mm_or_ps (_mm_or_ps (_mm_castsi128_ps (nearOne), subnormal), _mm_cmpunord_ps (x, x)));
+}
 
-    if (hard != 0)
-    {
-        alignas (16) float in[4], out[4];
-        _mm_store_ps (in, x);
-        _mm_store_ps (out, result);
+// The lanes flagged in hard from the library.
+inline __m128 fromLibrary (__m128 x, __m128 result, int hard)
+{
+    alignas (16) float in[4], out[4];
+    _mm_store_ps (in, x);
+    _mm_store_ps (out, result);
 
-        for (int i = 0; i < 4; ++i)
-            if ((hard & (1 << i)) != 0)
-                out[i] = std::exp (in[i]);
+    for (int i = 0; i < 4; ++i)
+        if ((hard & (1 << i)) != 0)
+            out[i] = std::exp (in[i]);
 
-        result = _mm_load_ps (out);
-    }
+    return _mm_load_ps (out);
+}
 
-    return result;
+inline __m128 clamp (__m128 x)
+{
+    // minps/maxps return their second operand when one is NaN.
+    return _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
+}
+} // namespace detail
+
+inline __m128 fastExp4 (__m128 x)
+{
+    const __m128 clamped = detail::clamp (x);
+    const __m128d yLow = detail::expPair (_mm_cvtps_pd (clamped));
+    const __m128d yHigh = detail::expPair (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)));
+    const __m128 result = _mm_movelh_ps (_mm_cvtpd_ps (yLow), _mm_cvtpd_ps (yHigh));
+    const int hard = detail::hardLanes (x, yLow, yHigh);
+    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+}
+
+// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of the result repeat them.
+inline __m128 fastExp2 (__m128 x)
+{
+    x = _mm_movelh_ps (x, x);
+    const __m128d y = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
+    const __m128 low = _mm_cvtpd_ps (y);
+    const __m128 result = _mm_movelh_ps (low, low);
+    const int hard = detail::hardLanes (x, y, y);
+    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif
 

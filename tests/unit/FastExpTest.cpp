@@ -1,6 +1,6 @@
 // The tube curve's exponential against the library's expf: the same floats,
 // bit for bit, over every argument whose e^x is neither 0 nor infinite in
-// float (and the one- and four-value forms alike). Where the C library is not
+// float (and the one-, two- and four-value forms alike). Where the C library is not
 // glibc, within 1 ulp. ANVELORA_EXP_STRIDE=1 checks every float of the range
 // (slow).
 
@@ -83,6 +83,12 @@ Sweep sweep (std::uint32_t stride)
         auto check = [&] (int n)
         {
             FastExp::fastExp4 (in, out);
+#if defined(__SSE2__)
+            float two[4] {};
+            _mm_storel_pi (reinterpret_cast<__m64*> (two), FastExp::fastExp2 (_mm_loadu_ps (in)));
+            _mm_storel_pi (reinterpret_cast<__m64*> (two + 2), FastExp::fastExp2 (_mm_movehl_ps (_mm_loadu_ps (in), _mm_loadu_ps (in))));
+            ASSERT_EQ (std::memcmp (two, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+#endif
 
             for (int i = 0; i < n; ++i)
             {
