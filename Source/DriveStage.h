@@ -63,6 +63,31 @@ struct ParameterRamp
     void set (float value) { current = previous = value; }
 };
 
+// The chain's ten parameter ramps.
+struct Ramps
+{
+    ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
+        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
+        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
+        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+
+    // The ramps that prepareToPlay and reset set to 0.
+    void zeroDriveAndBias()
+    {
+        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
+            ramp->set (0.0f);
+    }
+
+    // At the start of every host block each ramp starts from where it is.
+    void startBlock()
+    {
+        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp,
+                            &tubeBiasRamp, &morphRamp, &driveFilterCutRamp, &driveFilterResRamp, &toneFilterCutRamp,
+                            &mixRamp })
+            ramp->previous = ramp->current;
+    }
+};
+
 // One host block's parameter values. The host applies parameter changes
 // between blocks, so one read per block serves every sample of it.
 struct ChainParameters

@@ -20,6 +20,25 @@ void ParameterSlider::setModulation (float x)
 }
 
 //==============================================================================
+ClosingSliderAttachment::ClosingSliderAttachment (juce::AudioProcessorValueTreeState& state,
+                                                  const juce::String& parameterID, juce::Slider& s)
+    : slider (s),
+      parameter (state.getParameter (parameterID)),
+      attachment (state, parameterID, s)
+{
+    jassert (parameter != nullptr);
+    slider.addListener (this);
+}
+
+ClosingSliderAttachment::~ClosingSliderAttachment()
+{
+    slider.removeListener (this);
+
+    if (dragging && parameter != nullptr)
+        parameter->endChangeGesture();
+}
+
+//==============================================================================
 HorizontalParameterSlider::HorizontalParameterSlider (juce::RangedAudioParameter* parameterToUse)
     : juce::Slider (parameterToUse->getName (256)),
       parameter (parameterToUse)
@@ -103,7 +122,12 @@ ToggleParameterSlider::ToggleParameterSlider (juce::RangedAudioParameter* drive,
     dragStartValue = driveParam->getValue();
 }
 
-ToggleParameterSlider::~ToggleParameterSlider() = default;
+ToggleParameterSlider::~ToggleParameterSlider()
+{
+    // Closed mid-drag: the host must not keep the drive "touched".
+    if (gestureOpen)
+        driveParam->endChangeGesture();
+}
 
 void ToggleParameterSlider::mouseDown (const juce::MouseEvent& event)
 {
@@ -129,11 +153,13 @@ void ToggleParameterSlider::startedDragging()
 {
     dragStartValue = driveParam->getValue();
     driveParam->beginChangeGesture();
+    gestureOpen = true;
 }
 
 void ToggleParameterSlider::stoppedDragging()
 {
     driveParam->endChangeGesture();
+    gestureOpen = false;
 
     const auto toggleAllowed = ! (driveModelParam->getValue() == 0.0f && bypassDriveParam->getValue() == 1.0f);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DriveStage.h"
+#include "PresetMessage.h"
 #include "Filters.h"
 #include "Resamplers.h"
 #include "TransientShaper.h"
@@ -59,6 +60,13 @@ public:
     juce::URL presetURL { juce::String() };
     juce::URL defaultPresetURL;
 
+    // The outcome of the last preset save or load, for an open editor to show.
+    PresetMessage presetMessage;
+
+    // Told (asynchronously) when a restored state names another preset, so an
+    // open editor's menu can follow.
+    juce::ChangeBroadcaster presetInForceChanged;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<int> transportStopped { 1 };
@@ -106,7 +114,7 @@ private:
     void timerCallback() override;
     void processChannels (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    // Shows a message in the open editor's hint display, if there is one.
+    // Posts the outcome of a preset action (message thread only).
     void showHint (const juce::String& message);
     void repaintEditor();
 
@@ -117,6 +125,8 @@ private:
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;
     int requestedPlaybackQuality = 1;
+    // currentPlaybackQuality while the render quality is in force (offline).
+    static constexpr int renderQualityInForce = -1;
 
     // Signal chain state (SignalChain.cpp).
     template <typename Block, typename... Args>
@@ -183,10 +193,7 @@ private:
     std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     int fifoPosition[2] = { 0, 0 };
 
-    DriveStage::ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
-        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
-        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
-        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+    DriveStage::Ramps ramps;
     DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
     float modulatedToneFilterCut = 30.0f;
     float lastOutput[2] = { 0.0f, 0.0f };

@@ -4,8 +4,11 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -49,8 +52,19 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 
+    // The desktop's settings service (dconf) may still be writing its cache
+    // below HOME from its own process: try again rather than abort.
     if (result == 0)
-        std::filesystem::remove_all (std::getenv ("HOME"));
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            std::error_code error;
+            std::filesystem::remove_all (std::getenv ("HOME"), error);
+
+            if (! error)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
 
     return result;
 }

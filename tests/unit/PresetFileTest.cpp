@@ -188,6 +188,8 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
         juce::URL (writePresetText ("other.xml", "<OTHERPLUGIN driveParam=\"0.9\"/>")),
         juce::URL (writePresetText ("huge.xml", huge)),
         juce::URL (writePresetText ("deep.xml", deep)),
+        juce::URL (writePresetText ("cut.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                               "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.9\"\n")),
         juce::URL (writePresetText ("entity.xml", "<!DOCTYPE a [<!ENTITY v \"0.9\">]><ANVELORAV1SETTINGS driveParam=\"&v;\"/>")),
         juce::URL (writePresetText ("external.xml", "<!DOCTYPE a SYSTEM \"secret.txt\"><ANVELORAV1SETTINGS driveParam=\"&x;\"/>")),
     };

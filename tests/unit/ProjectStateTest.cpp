@@ -210,6 +210,72 @@ TEST (ProjectState, ForeignDataChangesNothing)
     EXPECT_EQ (snapshot (p), before);
 }
 
+// A state cut short must not half-load: JUCE's parser would take an element
+// that stops after any attribute and apply what survived.
+TEST (ProjectState, StateCutShortChangesNothing)
+{
+    AnveloraAudioProcessor source;
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* param : source.getParameters())
+        param->setValueNotifyingHost (unit (random));
+    source.presetIndex = 99;
+    const auto full = stateOf (source);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (full.getData()) + 8, (int) full.getSize() - 9);
+    ASSERT_TRUE (text.endsWith ("/>"));
+
+    // Blob sizes: just past a piece of text, or past the value of an attribute.
+    auto past = [&] (const juce::String& piece) { return (size_t) (8 + text.indexOf (piece) + piece.length()); };
+    auto pastValueOf = [&] (const juce::String& name)
+    {
+        const auto start = text.indexOf (name + "=\"") + name.length() + 2;
+        return (size_t) (8 + text.indexOfChar (start, '"') + 1);
+    };
+    struct Cut { const char* name; size_t size; };
+    const Cut cuts[] = {
+        { "inside the header", 6 },
+        { "header only", 8 },
+        { "inside the tag name", past ("<ANVELORA") },
+        { "after the version", pastValueOf ("PluginVersion") },
+        { "after the preset index", pastValueOf ("presetIndex") },
+        { "inside the preset URL", past ("presetURL=\"file://") },
+        { "after the preset URL", pastValueOf ("presetURL") },
+        { "after a parameter", pastValueOf ("driveParam") },
+        { "inside a parameter value", pastValueOf ("volumeParam") - 3 },
+        { "after the last parameter", pastValueOf ("renderQParam") },
+        { "before the closing >", full.getSize() - 2 },
+    };
+
+    for (const auto& cut : cuts)
+    {
+        SCOPED_TRACE (cut.name);
+        ASSERT_LT (cut.size, full.getSize() - 1);
+        juce::MemoryBlock blob (full.getData(), cut.size);
+
+        AnveloraAudioProcessor target;
+        target.driveParam->setValueNotifyingHost (0.123f);
+        target.presetIndex = 4;
+        const auto before = snapshot (target);
+
+        // As the host hands it back, and with a length field that matches the cut.
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshot (target), before);
+
+        if (blob.getSize() > 8)
+        {
+            const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (blob.getSize() - 8));
+            blob.copyFrom (&length, 4, 4);
+            target.setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_EQ (snapshot (target), before);
+        }
+    }
+
+    // Complete text without its terminating zero byte is a whole state.
+    AnveloraAudioProcessor target;
+    target.setStateInformation (full.getData(), (int) full.getSize() - 1);
+    EXPECT_EQ (snapshot (target), snapshot (source));
+}
+
 // Thousands of random and mutated blobs: never a crash, never a change from
 // data that is not our state, never a value outside 0..1.
 TEST (ProjectState, FuzzedBlobs)
