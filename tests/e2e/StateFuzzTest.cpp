@@ -313,7 +313,8 @@ protected:
             if (parse (part) == nullptr)
             {
                 ++refused;
-                EXPECT_TRUE (hostState == baselineAfter)
+                // The whole component state, the wrapper's own bypass included.
+                EXPECT_TRUE (outcome.after[i - from + 1] == outcome.after[0])
                     << "refused case " << i << " (" << c.kind << ") changed the state:"
                     << differences (attributes (hostState), attributes (baselineAfter));
                 continue;
