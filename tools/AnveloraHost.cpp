@@ -846,19 +846,34 @@ void clickAt (juce::Point<int> point)
     XCloseDisplay (display);
 }
 
+// Keeps other windows on the display (parallel tests) from covering the editor.
+void raise (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XRaiseWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+}
+
 // Opens the editors of two instances (a DAW shares its run loop between
 // them), closes the first and checks that the second still repaints and
 // still takes a click.
 void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
 {
-    auto firstEditor = openEditor (first, 0, 0);
-    auto secondEditor = openEditor (second, 0, 500);
+    // Below and right of where the other tests put their windows; the second,
+    // the one checked, overlaps the first, and is raised whenever it is looked at.
+    auto firstEditor = openEditor (first, 440, 460);
+    auto secondEditor = openEditor (second, 440, 570);
     auto& watched = findParameter (second, o.watch);
     auto& drive = findParameter (second, "Drive");
 
     auto painted = [] (juce::AudioProcessorEditor& editor)
     {
         float dominant = 1.0f;
+        raise (editor);
         countColours (grabEditor (editor), dominant);
         return dominant < 0.9f;
     };
@@ -868,12 +883,15 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
     auto clickChanges = [&]
     {
         const auto before = watched.getValue();
+        raise (*secondEditor);
         clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
         return waitFor ([&] { return watched.getValue() != before; }, 2000);
     };
 
     auto repaints = [&]
     {
+        raise (*secondEditor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         const auto before = grabEditor (*secondEditor);
         drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
         return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
