@@ -161,7 +161,25 @@ struct Boost : NoSetting
 struct TubePasses : NoSetting
 {
     float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
+
+    // A host-rate sample's oversampled ones at once: four at a time.
+    void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n); }
 };
+
+// A step over a host-rate sample's n oversampled samples: its block form
+// where it has one, else sample by sample.
+template <typename Step>
+auto runBlock (const Step& step, const FrameValues& v, float* x, int n, int) -> decltype (step.block (v, x, n))
+{
+    step.block (v, x, n);
+}
+
+template <typename Step>
+void runBlock (const Step& step, const FrameValues& v, float* x, int n, long)
+{
+    for (int s = 0; s < n; ++s)
+        x[s] = step (v, x[s]);
+}
 
 struct TubeLevel : NoSetting
 {
@@ -305,10 +323,7 @@ public:
             for (int k = 0; k < numFrames; ++k)
             {
                 step.begin (frames[k]);
-                float* w = scratch + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                    w[s] = step (frames[k], w[s]);
+                Steps::runBlock (step, frames[k], scratch + k * factor, factor, 0);
             }
         });
 

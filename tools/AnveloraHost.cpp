@@ -60,10 +60,6 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
   --print-values             print every parameter's value and text at the end
   --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
                              and print its size and how many colours it shows
-    --editor-scale S         ... asking the plug-in to draw at content scale S, as a HiDPI host
-                             does (VST3 IPlugViewContentScaleSupport; default 1)
-  --editor-idle SECONDS      benchmark: run with the editor open and then closed, the transport
-                             stopped, for SECONDS each; print the process CPU time of both
   --two-editors              open the editors of two instances, close the first and check
                              that the second still repaints and takes a click
     --click X,Y              where to click in the editor (default 667,35)
@@ -73,6 +69,10 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
                              others) as the plug-in's VST3 component state, then prepare and
                              play a few blocks; prints one line per state
     --fuzz-out FILE          write the component state after each load to FILE (same format)
+    --editor-scale S         ... asking the plug-in to draw at content scale S, as a HiDPI host
+                             does (VST3 IPlugViewContentScaleSupport; default 1)
+  --editor-idle SECONDS      benchmark: run with the editor open and then closed, the transport
+                             stopped, for SECONDS each; print the process CPU time of both
 )";
 
 struct Options
@@ -80,10 +80,10 @@ struct Options
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
     juce::String editorSnapshot, componentStateOut, fuzzStates, fuzzOut, watch = "PF On/Off";
     juce::StringArray sets, actions;
+    double editorScale = 1.0, editorIdleSeconds = 0.0;
     int clickX = 667, clickY = 35;
     bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
-    double editorScale = 1.0, editorIdleSeconds = 0.0;
     int block = 512, randomMax = 0;
     unsigned seed = 1;
     bool info = false, offline = false, printValues = false;
@@ -846,19 +846,34 @@ void clickAt (juce::Point<int> point)
     XCloseDisplay (display);
 }
 
+// Keeps other windows on the display (parallel tests) from covering the editor.
+void raise (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XRaiseWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+}
+
 // Opens the editors of two instances (a DAW shares its run loop between
 // them), closes the first and checks that the second still repaints and
 // still takes a click.
 void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
 {
-    auto firstEditor = openEditor (first, 0, 0);
-    auto secondEditor = openEditor (second, 0, 500);
+    // Below and right of where the other tests put their windows; the second,
+    // the one checked, overlaps the first, and is raised whenever it is looked at.
+    auto firstEditor = openEditor (first, 440, 460);
+    auto secondEditor = openEditor (second, 440, 570);
     auto& watched = findParameter (second, o.watch);
     auto& drive = findParameter (second, "Drive");
 
     auto painted = [] (juce::AudioProcessorEditor& editor)
     {
         float dominant = 1.0f;
+        raise (editor);
         countColours (grabEditor (editor), dominant);
         return dominant < 0.9f;
     };
@@ -868,12 +883,15 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
     auto clickChanges = [&]
     {
         const auto before = watched.getValue();
+        raise (*secondEditor);
         clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
         return waitFor ([&] { return watched.getValue() != before; }, 2000);
     };
 
     auto repaints = [&]
     {
+        raise (*secondEditor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         const auto before = grabEditor (*secondEditor);
         drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
         return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
@@ -914,7 +932,13 @@ void measureEditorIdle (juce::AudioPluginInstance& plugin, double seconds)
         return 100.0 * (cpuSeconds() - cpuStart) / wall;
     };
 
-    auto editor = openEditor (plugin, 0, 0);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paints, settling
     const auto open = idleFor();
     editor.reset();
