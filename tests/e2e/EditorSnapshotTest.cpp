@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+using anvelora::e2e::PrivateDisplay;
 using anvelora::e2e::runHost;
 using anvelora::e2e::workPath;
 
@@ -37,13 +38,14 @@ std::pair<int, int> pngSize (const std::string& path)
 
 TEST (EditorInHost, OpensAtItsSizeAndShowsTheFinishedWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    const PrivateDisplay display;
+    if (! display.started())
+        GTEST_SKIP() << "needs Xvfb";
 
     const auto png = workPath ("editor-snapshot.png");
     std::remove (png.c_str());
 
-    const auto result = runHost ({ "--editor-snapshot", png });
+    const auto result = runHost ({ "--editor-snapshot", png }, display.displayName());
     ASSERT_EQ (0, result.exitCode) << result.output;
 
     const auto lines = result.linesStartingWith ("editor: ");
@@ -97,8 +99,9 @@ double differenceOverOpaquePixels (const juce::Image& grab, const juce::Image& p
 // the scale the editor actually paints at can pick the @2x pictures.
 TEST (EditorInHost, AtContentScale2DrawsTheDoubleResolutionPictures)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    const PrivateDisplay display;
+    if (! display.started())
+        GTEST_SKIP() << "needs Xvfb";
 
     const auto png = workPath ("editor-snapshot@2x.png");
     std::remove (png.c_str());
@@ -106,7 +109,8 @@ TEST (EditorInHost, AtContentScale2DrawsTheDoubleResolutionPictures)
     // Transistor model, drive circuit in use, "x2" off: the drive-filter
     // knobs are disabled and show their face picture alone.
     const auto result = runHost ({ "--set", "Drive Model=0", "--set", "Bypass Drive Circuit=0", "--set", "x2=0",
-                                   "--editor-snapshot", png, "--editor-scale", "2" });
+                                   "--editor-snapshot", png, "--editor-scale", "2" },
+                                 display.displayName());
     ASSERT_EQ (0, result.exitCode) << result.output;
 
     const auto lines = result.linesStartingWith ("editor: ");

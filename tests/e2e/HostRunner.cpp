@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -58,12 +60,65 @@ void installFactoryPresets()
     done = true;
 }
 
-HostResult runHost (const std::vector<std::string>& arguments)
+PrivateDisplay::PrivateDisplay()
+{
+    int fds[2];
+    if (pipe2 (fds, O_CLOEXEC) != 0)
+        return;
+
+    const auto child = fork();
+    if (child == 0)
+    {
+        // Xvfb writes the display number it took to this descriptor once it listens.
+        if (fds[1] == 3)
+            fcntl (3, F_SETFD, 0);
+        else
+            dup2 (fds[1], 3); // the copy is not closed on exec
+        const int devNull = open ("/dev/null", O_WRONLY);
+        dup2 (devNull, 1);
+        dup2 (devNull, 2);
+        // Large enough for the editor at content scale 2 (1672x900).
+        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                (char*) nullptr);
+        _exit (127);
+    }
+
+    close (fds[1]);
+    if (child < 0)
+    {
+        close (fds[0]);
+        return;
+    }
+    pid = child;
+
+    std::string number;
+    char c = 0;
+    while (read (fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close (fds[0]);
+
+    if (! number.empty() && number.find_first_not_of ("0123456789") == std::string::npos)
+        name = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+HostResult runHost (const std::vector<std::string>& arguments, const std::string& display)
 {
     installFactoryPresets();
 
     // The plug-in resolves its folders from HOME: keep it away from the real one.
-    std::string command = "env -u XDG_CONFIG_HOME HOME=" + quote (hostHome()) + " " + quote (ANVELORA_HOST) + " --plugin " + quote (ANVELORA_BUNDLE);
+    std::string command = "env -u XDG_CONFIG_HOME HOME=" + quote (hostHome()) + " ";
+    if (! display.empty())
+        command += "DISPLAY=" + quote (display) + " ";
+    command += quote (ANVELORA_HOST) + " --plugin " + quote (ANVELORA_BUNDLE);
     for (const auto& a : arguments)
         command += " " + quote (a);
     command = "cd " + quote (workPath ("")) + " && " + command + " 2>&1";

@@ -6,17 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
+using anvelora::e2e::PrivateDisplay;
 using anvelora::e2e::runHost;
 
 TEST (TwoEditorsInHost, ClosingOneLeavesTheOtherRepaintingAndTakingClicks)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    // Its own X server: the click goes to a screen point, and the repaint
+    // checks compare screen grabs.
+    const PrivateDisplay display;
+    if (! display.started())
+        GTEST_SKIP() << "needs Xvfb";
 
     // The click lands on the "PF On/Off" switch of the second editor.
-    const auto host = runHost ({ "--two-editors", "--click", "667,35", "--watch", "PF On/Off" });
+    const auto host = runHost ({ "--two-editors", "--click", "667,35", "--watch", "PF On/Off" }, display.displayName());
     ASSERT_EQ (host.exitCode, 0) << host.output;
 
     const auto lines = [&] (const std::string& prefix)
