@@ -54,7 +54,8 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --bursts                 put bursts of NaN, +-inf and +-3e38 into the input
     --no-sidechain-bus       disable the side-chain bus instead of enabling every bus
     --count-allocations      count heap allocations and frees on the audio thread during
-                             process calls and print them
+                             process calls and print them, and apart a known allocation
+                             inside the bundle made first on that thread
   --state-out FILE           save the state to FILE at the end
   --component-state-out FILE save the plug-in's own VST3 component state (IComponent::getState)
   --print-values             print every parameter's value and text at the end
@@ -471,11 +472,24 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     std::mt19937 random (o.seed);
     std::uniform_int_distribution<int> sizes (1, maxBlock);
     int processCalls = 0;
+    audio_thread_allocations::Counts probe;
 
     // The blocks run on a thread of their own, as a DAW's audio thread, while
     // this (the message) thread keeps its event loop going.
     auto audioThread = [&]
     {
+        if (o.countAllocations)
+        {
+            // A known allocation inside the bundle, on this thread: re-activating
+            // makes the plug-in prepare again (it allocates its buffers anew),
+            // while JUCE's host side of reset() allocates nothing. It shows the
+            // count sees the bundle's own calls at all.
+            audio_thread_allocations::setCounting (true);
+            plugin.reset();
+            audio_thread_allocations::setCounting (false);
+            probe = audio_thread_allocations::counts();
+        }
+
         size_t nextAction = 0;
 
         for (int pos = 0; pos < input.getNumSamples();)
@@ -560,8 +574,9 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
         else
         {
             const auto counts = audio_thread_allocations::counts();
-            std::printf ("audio thread: %ld allocations, %ld frees in %d process calls\n", counts.allocations,
-                         counts.frees, processCalls);
+            std::printf ("bundle probe: %ld allocations\n", probe.allocations);
+            std::printf ("audio thread: %ld allocations, %ld frees in %d process calls\n",
+                         counts.allocations - probe.allocations, counts.frees - probe.frees, processCalls);
         }
     }
 }

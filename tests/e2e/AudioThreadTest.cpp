@@ -42,6 +42,14 @@ TEST_P (AudioThreadAllocations, NoneInAnyProcessCall)
     if (counted[0].find ("unavailable") != std::string::npos)
         GTEST_SKIP() << "this build cannot count allocations (sanitizer allocator)";
 
+    // The host's known allocation inside the bundle, on the same thread: the
+    // count must see the bundle's calls, or zero below proves nothing.
+    const auto probe = host.linesStartingWith ("bundle probe: ");
+    ASSERT_EQ (probe.size(), 1u) << host.output;
+    long probed = -1;
+    ASSERT_EQ (std::sscanf (probe[0].c_str(), "bundle probe: %ld allocations", &probed), 1) << probe[0];
+    EXPECT_GT (probed, 0) << probe[0];
+
     long allocations = -1, frees = -1;
     int calls = 0;
     ASSERT_EQ (std::sscanf (counted[0].c_str(), "audio thread: %ld allocations, %ld frees in %d process calls",
