@@ -1276,7 +1276,7 @@ TEST_F (EditorTest, NothingRepaintsWhileIdle)
     processor.driveModDisplay = 5.0f;
     processor.morphModDisplay = 0.5f;
     ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.1f; }));
-    EXPECT_GT (counter.paints, 0);
+    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
 
     // Stopped: once the arcs have sunk to rest, nothing paints at all.
     runTransport (false);
@@ -1288,8 +1288,7 @@ TEST_F (EditorTest, NothingRepaintsWhileIdle)
 
     // A display paints when its text changes, not when the same text is shown again.
     e.valueDisplay->showText ("MODEL : TUBE");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_GT (counter.paints, 0);
+    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
     counter.paints = 0;
     e.valueDisplay->showText ("MODEL : TUBE");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
