@@ -5,9 +5,9 @@
 
 namespace
 {
-using Kind = ParameterSpec::Kind;
-using Range = ParameterSpec::Range;
-using Snapshot = ParameterSpec::Snapshot;
+using Kind = ParameterRow::Kind;
+using Range = ParameterRow::Range;
+using Snapshot = ParameterRow::Snapshot;
 using P = AnveloraAudioProcessor;
 using C = DriveStage::ChainParameters;
 
@@ -27,7 +27,7 @@ constexpr Snapshot elsewhere() { return {}; }
 } // namespace
 
 // clang-format off
-const ParameterSpec parameterTable[numParameters] = {
+const ParameterRow parameterTable[numParameters] = {
     { ParameterIDs::attackTime,               "Punch",                 unit (0.5f),  &P::attackTimeParam,               elsewhere() },
     { ParameterIDs::releaseTime,              "Body",                  unit (0.5f),  &P::releaseTimeParam,              elsewhere() },
     { ParameterIDs::transientShaperSpeed,     "Speed",                 unit (0.5f),  &P::transientShaperSpeedParam,     value (&C::speed) },

@@ -47,7 +47,7 @@ struct ChainParameters;
 // One row per parameter, in the host's order (also the attribute order of
 // states and presets): its ID, name and range, the processor's pointer member
 // that holds it, and where the chain's block snapshot takes its plain value.
-struct ParameterSpec
+struct ParameterRow
 {
     enum class Kind
     {
@@ -78,7 +78,7 @@ struct ParameterSpec
 };
 
 constexpr int numParameters = 30;
-extern const ParameterSpec parameterTable[numParameters];
+extern const ParameterRow parameterTable[numParameters];
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
