@@ -13,7 +13,13 @@ AnveloraAudioProcessor::AnveloraAudioProcessor()
     // The layout made each parameter from the same row, so its type is the
     // row's kind: the chain relies on that when it reads plain values.
     for (const auto& row : parameterTable)
+    {
         this->*row.member = apvts.getParameter (row.id);
+
+        // readChainParameters picks the cast from the snapshot field, not the kind.
+        jassert (row.snapshot.value == nullptr || row.range.kind == ParameterRow::Kind::floating);
+        jassert (row.snapshot.on == nullptr || row.range.kind == ParameterRow::Kind::boolean);
+    }
 
     transportStopped = 1;
     startTimerHz ((int) timerRateHz);

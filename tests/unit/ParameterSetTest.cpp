@@ -11,7 +11,7 @@
 
 namespace
 {
-struct ParameterRow
+struct ExpectedParameter
 {
     const char* id;
     const char* name;
@@ -21,7 +21,7 @@ struct ParameterRow
 // What hosts, states and presets rely on, written out here rather than taken
 // from the plug-in's table so that a changed ID or range is caught. Plain
 // ranges and defaults; the cutoffs' 22050 Hz default lies above their range on purpose.
-const ParameterRow table[] = {
+const ExpectedParameter table[] = {
     { "attackTime", "Punch", 0, 1, 0.5f },
     { "releaseTime", "Body", 0, 1, 0.5f },
     { "transientShaperSpeedParam", "Speed", 0, 1, 0.5f },
@@ -182,4 +182,28 @@ TEST (ParameterSet, ProcessorPointersAreFilledFromTheTable)
     }
 
     EXPECT_EQ (members.size(), std::size (parameterTable)) << "two rows name the same pointer member";
+}
+
+// The chain reads plain values through a static_cast to the type its snapshot
+// field implies (float: AudioParameterFloat, on: AudioParameterBool), and the
+// row's kind must make that very type.
+TEST (ParameterSet, EachRowsKindMakesTheTypeItsSnapshotFieldIsReadAs)
+{
+    AnveloraAudioProcessor processor;
+    using Kind = ParameterRow::Kind;
+
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        const auto* parameter = processor.*row.member;
+
+        EXPECT_EQ (row.range.kind == Kind::floating,
+                   dynamic_cast<const juce::AudioParameterFloat*> (parameter) != nullptr);
+        EXPECT_EQ (row.range.kind == Kind::boolean, dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr);
+        EXPECT_EQ (row.range.kind == Kind::integer, dynamic_cast<const juce::AudioParameterInt*> (parameter) != nullptr);
+
+        EXPECT_FALSE (row.snapshot.value != nullptr && row.snapshot.on != nullptr);
+        EXPECT_TRUE (row.snapshot.value == nullptr || row.range.kind == Kind::floating);
+        EXPECT_TRUE (row.snapshot.on == nullptr || row.range.kind == Kind::boolean);
+    }
 }
