@@ -338,7 +338,7 @@ void PresetBrowser::comboBoxChanged (juce::ComboBox*)
 {
     // Program selections never notify, so this is the user: a choice in the
     // popup or a key that moved the selection.
-    handleSelection (2);
+    handleSelection (SelectionSource::comboBox);
 }
 
 bool PresetBrowser::stepByKey (const juce::KeyPress& key)
@@ -368,7 +368,7 @@ void PresetBrowser::selectNext()
     if (currentId > lastId || currentId < firstPresetId)
         currentId = firstPresetId;
 
-    handleSelection (1);
+    handleSelection (SelectionSource::arrows);
 }
 
 void PresetBrowser::selectPrevious()
@@ -378,12 +378,12 @@ void PresetBrowser::selectPrevious()
     if (currentId < firstPresetId || currentId > lastId)
         currentId = lastId;
 
-    handleSelection (1);
+    handleSelection (SelectionSource::arrows);
 }
 
-void PresetBrowser::handleSelection (int source)
+void PresetBrowser::handleSelection (SelectionSource source)
 {
-    if (source == 1)
+    if (source == SelectionSource::arrows)
     {
         comboBox->setSelectedId (currentId, juce::dontSendNotification);
         currentPosition = currentId - firstPresetId;

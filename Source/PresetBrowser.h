@@ -90,7 +90,15 @@ private:
     int idOf (const juce::URL& preset) const;
     void selectNext();
     void selectPrevious();
-    void handleSelection (int source);
+    // Where a selection comes from: the arrows (buttons or keys), which set
+    // currentId themselves, or the box's own notification.
+    enum class SelectionSource
+    {
+        arrows,
+        comboBox
+    };
+
+    void handleSelection (SelectionSource source);
 
     PresetBrowserLookAndFeel lookAndFeel;
     juce::StringArray presetURLs;
