@@ -312,6 +312,9 @@ void PresetBrowser::selectPresetURL (juce::URL, juce::URL processorPreset)
 
 void PresetBrowser::setSelectedId (int id, bool isUserAction)
 {
+    if (isUserAction)
+        requestedId = id;
+
     comboBox->setSelectedId (id, isUserAction ? juce::sendNotificationAsync : juce::dontSendNotification);
 }
 
@@ -385,6 +388,7 @@ void PresetBrowser::handleSelection (SelectionSource source)
 {
     if (source == SelectionSource::arrows)
     {
+        requestedId = 0; // the later choice
         comboBox->setSelectedId (currentId, juce::dontSendNotification);
         currentPosition = currentId - firstPresetId;
         chosenURL = presetURLs[currentPosition];
@@ -393,7 +397,8 @@ void PresetBrowser::handleSelection (SelectionSource source)
         return;
     }
 
-    const auto id = comboBox->getSelectedId();
+    const auto id = requestedId != 0 ? requestedId : comboBox->getSelectedId();
+    requestedId = 0;
 
     // Nothing selected: no request to pass on.
     if (id <= 0)

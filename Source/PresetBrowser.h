@@ -110,6 +110,9 @@ private:
     int currentId = -1;
     juce::URL currentPresetURL;
     int rememberedId = 0;
+    // The id a user action asked for through setSelectedId: its notification
+    // comes later, and showPreset may change what the box shows meanwhile.
+    int requestedId = 0;
     int currentPosition = 0;
     std::unique_ptr<juce::Drawable> prevArrowImage, nextArrowImage;
     ArrowKeys arrowKeys { *this };

@@ -137,6 +137,24 @@ protected:
 };
 } // namespace
 
+// A user choice notifies later; the editor may show another preset meanwhile
+// (a host's program change). The choice is what loads.
+TEST_F (GuiPresetBrowser, AUserChoiceLoadsWhatWasChosenEvenIfAnotherIsShownBeforeItArrives)
+{
+    writeSmallTree();
+    PresetBrowser browser ({});
+    EditorStandIn editor (browser);
+
+    browser.setSelectedId (3, true);
+    browser.showPreset (juce::URL (a));
+    settle();
+
+    ASSERT_EQ (1u, editor.requests.size());
+    EXPECT_EQ (0, editor.requests.back().reason);
+    EXPECT_EQ (3, editor.requests.back().id);
+    EXPECT_EQ (urlText (b), editor.requests.back().url);
+}
+
 TEST_F (GuiPresetBrowser, ListsActionsThenFactoryThenUserWithSubFoldersBeforeOwnPresets)
 {
     writeSmallTree();
