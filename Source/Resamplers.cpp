@@ -404,6 +404,11 @@ void Downsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool ta
 {
     assert (newBlockSize <= maxOutputLength && newBlockSize * newFactor <= inputCapacity);
 
+    // Beyond what the arrays hold, also where assert is compiled out: refused,
+    // the previous settings stay.
+    if (newBlockSize > maxOutputLength || newBlockSize * newFactor > inputCapacity)
+        return;
+
     factor = newFactor;
     taps = newTaps;
     designTaps = newTaps;
@@ -438,7 +443,9 @@ void Downsampler::process (const float* src, float* dst, int numSamples)
         return;
     }
 
-    if (numSamples <= 0)
+    assert (numSamples <= maxOutputLength && numSamples * factor <= inputCapacity);
+
+    if (numSamples <= 0 || numSamples > maxOutputLength || numSamples * factor > inputCapacity)
         return;
 
     const int L = factor;
@@ -465,7 +472,10 @@ void Downsampler::process (const float* src, float* dst, int numSamples)
 
 void Downsampler::processDirect (const float* src, float* dst, int numSamples)
 {
-    if (numSamples <= 0)
+    assert (numSamples * factor <= inputCapacity);
+
+    // The history holds the kernel's length - 1 plus inputCapacity inputs.
+    if (numSamples <= 0 || numSamples * factor > inputCapacity)
         return;
 
     const int L = factor;

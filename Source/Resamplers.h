@@ -91,6 +91,10 @@ private:
 // Built with Path::direct it only decimates directly (processDirect): it then
 // holds no FFT convolution and no overlap-add arrays, and its arrays are sized
 // for the constructor's blockSize * factor oversampled samples per call.
+//
+// Limits: blockSize (prepare) and numSamples (process) at most 4096, and times
+// factor at most 32768 (Path::direct: the constructor's blockSize * factor).
+// Beyond them prepare changes nothing and a process call writes nothing.
 class Downsampler
 {
 public:
