@@ -2,6 +2,7 @@
 // its own, and checks what the X server shows.
 
 #include "HostRunner.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ std::pair<int, int> pngSize (const std::string& path)
 
 TEST (EditorInHost, OpensAtItsSizeAndShowsTheFinishedWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    if (! anvelora::test::haveDisplay())
+        GTEST_SKIP() << anvelora::test::noDisplayMessage();
 
     const auto png = workPath ("editor-snapshot.png");
     std::remove (png.c_str());

@@ -1,3 +1,4 @@
+#include "TestDisplay.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ private:
 
 int main (int argc, char** argv)
 {
+    // Before the restart below, so that code run at load sees the display.
+    anvelora::test::adoptTestDisplay();
+
     // The plug-in resolves its folders from HOME when it loads, so each test
     // process restarts itself with a HOME of its own below the build tree:
     // tests never touch the developer's presets or settings, and tests that
@@ -46,11 +51,29 @@ int main (int argc, char** argv)
     }
 
     ::testing::InitGoogleTest (&argc, argv);
+
+#if ANVELORA_TESTS_NEED_DISPLAY
+    // One line instead of a crash per window; CTest reports the test skipped.
+    if (! ::testing::GTEST_FLAG (list_tests) && ! anvelora::test::haveDisplay())
+    {
+        std::cout << "[  SKIPPED ] " << anvelora::test::noDisplayMessage() << std::endl;
+        std::error_code ignored;
+        std::filesystem::remove_all (std::getenv ("HOME"), ignored);
+        return 0;
+    }
+#endif
+
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 
+    // Left behind after a failure, to look at. Tidying up is not part of the
+    // test and must not turn a passed run into a crash (seen under load:
+    // "Directory not empty").
     if (result == 0)
-        std::filesystem::remove_all (std::getenv ("HOME"));
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (std::getenv ("HOME"), ignored);
+    }
 
     return result;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace
 {
@@ -52,5 +53,6 @@ TEST_P (DirectDecimation, MatchesTheFftPathAndIgnoresHowTheStreamIsSplit)
         ASSERT_NEAR (viaWhole[i], viaFft[i], 1e-5f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, DirectDecimation, ::testing::Values (4, 8));
+INSTANTIATE_TEST_SUITE_P (Factors, DirectDecimation, ::testing::Values (4, 8),
+                          [] (const auto& testCase) { return "x" + std::to_string (testCase.param); });
 } // namespace
