@@ -10,7 +10,10 @@
 namespace
 {
 // FFTW's planner is not thread-safe, also across instances. Only constructors
-// and destructors take this lock, never the audio thread.
+// and destructors take this lock, never the audio thread. The bundle links its
+// own copy of FFTW with hidden symbols rather than the shared library (which
+// another plug-in in the host could plan with at the same time, or clean up
+// under us), so this lock covers every planner call on that copy.
 std::mutex& plannerMutex()
 {
     static std::mutex mutex;

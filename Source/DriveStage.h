@@ -7,6 +7,7 @@
 //
 // Single/double rounding is part of the sound: every cast below is deliberate.
 
+#include "FastExp.h"
 #include "Waveshapers.h"
 
 #include <algorithm>
@@ -60,6 +61,31 @@ struct ParameterRamp
     }
 
     void set (float value) { current = previous = value; }
+};
+
+// The chain's ten parameter ramps.
+struct Ramps
+{
+    ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
+        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
+        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
+        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+
+    // The ramps that prepareToPlay and reset set to 0.
+    void zeroDriveAndBias()
+    {
+        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
+            ramp->set (0.0f);
+    }
+
+    // At the start of every host block each ramp starts from where it is.
+    void startBlock()
+    {
+        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp,
+                            &tubeBiasRamp, &morphRamp, &driveFilterCutRamp, &driveFilterResRamp, &toneFilterCutRamp,
+                            &mixRamp })
+            ramp->previous = ramp->current;
+    }
 };
 
 // One host block's parameter values. The host applies parameter changes
@@ -164,6 +190,25 @@ struct TubeCurve
 
         return z / denominator + offset;
     }
+
+#if defined(__SSE2__)
+    // operator() on four samples with the same IEEE operations per lane and
+    // FastExp's exponential, which gives the library's floats: so the same
+    // results. Only for a working point other than 0.
+    __m128 apply4 (__m128 x, float gain) const
+    {
+        const __m128 e = _mm_mul_ps (x, _mm_set1_ps (gain));
+        const __m128 q = _mm_set1_ps (Q);
+        const __m128 z = _mm_sub_ps (e, q);
+        const __m128d minusD = _mm_set1_pd (-d);
+        const __m128 argLow = _mm_cvtpd_ps (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
+        const __m128 argHigh = _mm_cvtpd_ps (_mm_mul_pd (minusD, _mm_cvtps_pd (_mm_movehl_ps (z, z))));
+        const __m128 denominator = _mm_sub_ps (_mm_set1_ps (1.0f), FastExp::fastExp4 (_mm_movelh_ps (argLow, argHigh)));
+        const __m128 y = _mm_add_ps (_mm_div_ps (z, denominator), _mm_set1_ps (offset));
+        const __m128 atQ = _mm_or_ps (_mm_cmpeq_ps (e, q), _mm_cmpeq_ps (denominator, _mm_setzero_ps()));
+        return _mm_or_ps (_mm_and_ps (atQ, _mm_set1_ps (atWorkingPoint)), _mm_andnot_ps (atQ, y));
+    }
+#endif
 };
 
 // Tube model: the tube curve twice, the second pass mirrored, then a level
@@ -189,6 +234,21 @@ struct TubeShaper
     }
 
     float passes (float x) const { return mirrored (forward (x, G), 1.0f); }
+
+    // passes over n samples in place, four at a time where it can.
+    void passes (float* x, int n) const
+    {
+        int i = 0;
+
+#if defined(__SSE2__)
+        if (Q != 0.0f)
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_ps (x + i, mirrored.apply4 (forward.apply4 (_mm_loadu_ps (x + i), G), 1.0f));
+#endif
+
+        for (; i < n; ++i)
+            x[i] = passes (x[i]);
+    }
 };
 
 // The working values of each model at one host-rate sample, from the

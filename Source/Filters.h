@@ -4,6 +4,14 @@
 
 #include <memory>
 
+// Both channels' filters run as two lanes of one register (ChannelPair.h).
+namespace ChannelPair
+{
+struct BiquadPair;
+struct PeakPair;
+struct SallenKeyPair;
+} // namespace ChannelPair
+
 // Second-order filter: 1 low-pass, 2 high-pass, 3 band-pass, 4 band-reject.
 class BiquadFilter
 {
@@ -35,6 +43,8 @@ public:
     void processBlock (const float* in, float* out, int n);
 
 private:
+    friend struct ChannelPair::BiquadPair;
+
     float sampleRate;
     int type;
     float frequency = 0.0f;
@@ -68,6 +78,7 @@ public:
     void processBlock (const float* in, float* out, int n);
 
 private:
+    friend struct ChannelPair::PeakPair;
     void clearState();
 
     float sampleRate = 44100.0f;
@@ -103,6 +114,7 @@ public:
 
 private:
     friend class SallenKeyFilter;
+    friend struct ChannelPair::SallenKeyPair;
 
     float G = 0.0f;
     float beta = 0.0f;
@@ -132,6 +144,8 @@ public:
     }
 
 private:
+    friend struct ChannelPair::SallenKeyPair;
+
     float processCore (float x)
     {
         const float y1 = lpf1->processSample (x);

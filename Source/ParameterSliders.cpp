@@ -1,5 +1,26 @@
 #include "ParameterSliders.h"
 
+#include <cmath>
+
+namespace
+{
+// One smoothing step of a knob's modulation; true when the value drawn moved.
+// Closer to its input than any arc can show, the value arrives, so that an
+// arc at rest stops repainting (the editor feeds it 40 times a second).
+bool smoothModulation (float& modulation, float& previous, float smoothing, float x)
+{
+    auto next = smoothing * x + (1.0f - smoothing) * previous;
+
+    if (std::abs (next - x) < 1.0e-4f)
+        next = x;
+
+    const bool moved = next != modulation;
+    modulation = next;
+    previous = next;
+    return moved;
+}
+} // namespace
+
 //==============================================================================
 ParameterSlider::ParameterSlider()
 {
@@ -14,9 +35,27 @@ ParameterSlider::~ParameterSlider() = default;
 
 void ParameterSlider::setModulation (float x)
 {
-    modulation = modulationSmoothing * x + (1.0f - modulationSmoothing) * previousModulation;
-    previousModulation = modulation;
-    repaint();
+    if (smoothModulation (modulation, previousModulation, modulationSmoothing, x))
+        repaint();
+}
+
+//==============================================================================
+ClosingSliderAttachment::ClosingSliderAttachment (juce::AudioProcessorValueTreeState& state,
+                                                  const juce::String& parameterID, juce::Slider& s)
+    : slider (s),
+      parameter (state.getParameter (parameterID)),
+      attachment (state, parameterID, s)
+{
+    jassert (parameter != nullptr);
+    slider.addListener (this);
+}
+
+ClosingSliderAttachment::~ClosingSliderAttachment()
+{
+    slider.removeListener (this);
+
+    if (dragging && parameter != nullptr)
+        parameter->endChangeGesture();
 }
 
 //==============================================================================
@@ -103,7 +142,12 @@ ToggleParameterSlider::ToggleParameterSlider (juce::RangedAudioParameter* drive,
     dragStartValue = driveParam->getValue();
 }
 
-ToggleParameterSlider::~ToggleParameterSlider() = default;
+ToggleParameterSlider::~ToggleParameterSlider()
+{
+    // Closed mid-drag: the host must not keep the drive "touched".
+    if (gestureOpen)
+        driveParam->endChangeGesture();
+}
 
 void ToggleParameterSlider::mouseDown (const juce::MouseEvent& event)
 {
@@ -129,11 +173,13 @@ void ToggleParameterSlider::startedDragging()
 {
     dragStartValue = driveParam->getValue();
     driveParam->beginChangeGesture();
+    gestureOpen = true;
 }
 
 void ToggleParameterSlider::stoppedDragging()
 {
     driveParam->endChangeGesture();
+    gestureOpen = false;
 
     const auto toggleAllowed = ! (driveModelParam->getValue() == 0.0f && bypassDriveParam->getValue() == 1.0f);
 
@@ -186,9 +232,8 @@ void ToggleParameterSlider::followParameter()
 
 void ToggleParameterSlider::setModulation (float x)
 {
-    modulation = modulationSmoothing * x + (1.0f - modulationSmoothing) * previousModulation;
-    previousModulation = modulation;
-    repaint();
+    if (smoothModulation (modulation, previousModulation, modulationSmoothing, x))
+        repaint();
 }
 
 bool ToggleParameterSlider::isX2On() const

@@ -11,7 +11,8 @@ public:
     ParameterSlider();
     ~ParameterSlider() override;
 
-    // One-pole smoothing: a quarter of the way towards x per call.
+    // One-pole smoothing: a quarter of the way towards x per call; repaints
+    // only when the value moved.
     void setModulation (float x);
     float getModulation() const noexcept { return modulation; }
 
@@ -21,6 +22,29 @@ private:
     float modulationSmoothing = 0.25f;
 
     JUCE_LEAK_DETECTOR (ParameterSlider)
+};
+
+// A knob's binding to its parameter that also ends the change gesture of a
+// drag still under way when it goes (the host closed the editor mid-drag), so
+// the host never keeps the parameter "touched".
+class ClosingSliderAttachment : private juce::Slider::Listener
+{
+public:
+    ClosingSliderAttachment (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                             juce::Slider& slider);
+    ~ClosingSliderAttachment() override;
+
+private:
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider*) override { dragging = true; }
+    void sliderDragEnded (juce::Slider*) override { dragging = false; }
+
+    juce::Slider& slider;
+    juce::RangedAudioParameter* parameter;
+    juce::AudioProcessorValueTreeState::SliderAttachment attachment;
+    bool dragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ClosingSliderAttachment)
 };
 
 // The two-position drive-model switch: a press anywhere flips it and tells the
@@ -98,6 +122,7 @@ private:
     float modulationSmoothing = 0.25f;
     bool ctrlDown = false;
     bool wheelMoved = false;
+    bool gestureOpen = false;
 
     // Set while a value taken over from the parameter is being applied: only
     // that value is written back without telling the host.

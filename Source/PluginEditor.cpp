@@ -3,20 +3,12 @@
 #include "AboutPage.h"
 #include "BinaryData.h"
 #include "Constants.h"
+#include "ParameterLayout.h"
 #include "PluginSettings.h"
 #include "PresetBrowser.h"
 
 namespace
 {
-// Creates the knob that an attachment binds, so the knob exists (and
-// outlives the attachment) before the attachment takes it.
-template <typename Control, typename... Args>
-Control& create (std::unique_ptr<Control>& slot, Args&&... args)
-{
-    slot = std::make_unique<Control> (std::forward<Args> (args)...);
-    return *slot;
-}
-
 juce::Image loadImage (const char* data, int size)
 {
     return juce::ImageFileFormat::loadFrom (data, (size_t) size);
@@ -31,34 +23,75 @@ bool askToReplacePreset (const juce::File& existing)
 }
 } // namespace
 
+std::vector<AnveloraAudioProcessorEditor::ControlSetUp> AnveloraAudioProcessorEditor::controlTable()
+{
+    namespace ID = ParameterIDs;
+
+    // In stacking order: each control lies above the ones before it.
+    return {
+        { punchSlider.get(), "punchSlider", ID::attackTime, &bipolarLookAndFeel, listenSlider, {} },
+        { bodySlider.get(), "bodySlider", ID::releaseTime, &bipolarLookAndFeel, listenSlider, {} },
+        { transientShaperSpeedSlider.get(), "transientShaperSpeedSlider", ID::transientShaperSpeed,
+          &smallKnobLookAndFeel, listenSlider, {} },
+        { transientShaperCharacterSlider.get(), "transientShaperCharacterSlider", ID::transientShaperCharacter,
+          &smallKnobLookAndFeel, listenSlider, {} },
+        { sideChainExtButton.get(), "sideChainExtButton", nullptr, nullptr, listenChange, {} },
+        { boostFreqSlider.get(), "boostFreqSlider", ID::boostFreq, &boostFreqLookAndFeel, listenSlider, {} },
+        { boostAmountSlider.get(), "boostAmountSlider", ID::boostAmount, &boostAmountLookAndFeel, listenSlider, {} },
+        { driveSlider.get(), nullptr, nullptr, &mainKnobLookAndFeel, listenSlider | listenChange, driveKnobTooltip },
+        { driveModelSlider.get(), nullptr, ID::driveModel, &mainLookAndFeel, listenSlider, driveModelTooltip },
+        { driveModAmountSlider.get(), "driveModAmountSlider", ID::driveModAmount, &driveModLookAndFeel,
+          listenSlider, {} },
+        { bypassDriveButton.get(), "bypassDriveButton", nullptr, &mainLookAndFeel, listenButton | listenChange, {} },
+        { morphSlider.get(), "morphSlider", ID::morph, &sliderWithModLookAndFeel, listenSlider, {} },
+        { enablePuncher2Button.get(), "enablePuncher2Button", nullptr, &mainLookAndFeel,
+          listenButton | listenChange, {} },
+        { morphModAmountSlider.get(), "morphModAmountSlider", ID::morphModAmount, &bipolarSmallKnobLookAndFeel,
+          listenSlider, {} },
+        { biasSlider.get(), "biasSlider", ID::bias, &sliderWithModLookAndFeel, listenSlider, {} },
+        { biasModAmountSlider.get(), "biasModAmountSlider", ID::biasModAmount, &bipolarSmallKnobLookAndFeel,
+          listenSlider, {} },
+        { driveFilterCutSlider.get(), "driveFilterCutSlider", ID::driveFilterCut, &smallKnobLookAndFeel,
+          listenSlider, {} },
+        { driveFilterResSlider.get(), "driveFilterResSlider", ID::driveFilterRes, &smallKnobLookAndFeel,
+          listenSlider, {} },
+        { driveFilterMixSlider.get(), "driveFilterMixSlider", ID::driveFilterMix, &smallKnobLookAndFeel,
+          listenSlider, {} },
+        { toneFilterCutSlider.get(), "toneFilterCutSlider", ID::toneFilterCut, &sliderWithModLookAndFeel,
+          listenSlider, {} },
+        { toneFilterCutModSlider.get(), "toneFilterCutModSlider", ID::toneFilterCutMod, &bipolarSmallKnobLookAndFeel,
+          listenSlider, {} },
+        { toneFilterResSlider.get(), "toneFilterResSlider", ID::toneFilterRes, &smallKnobLookAndFeel,
+          listenSlider, {} },
+        { toneFilterMixSlider.get(), "toneFilterMixSlider", ID::toneFilterMix, &smallKnobLookAndFeel,
+          listenSlider, {} },
+        { toneFilterOnOffButton.get(), "toneFilterOnOffButton", nullptr, &mainLookAndFeel,
+          listenButton | listenChange, {} },
+        { feedbackSlider.get(), "feedbackSlider", ID::feedback, &smallKnobLookAndFeel, listenSlider, {} },
+        { mixSlider.get(), "mixSlider", ID::mix, &smallKnobLookAndFeel, listenSlider, {} },
+        { volumeSlider.get(), "volumeSlider", ID::volume, &mainLookAndFeel, listenSlider, {} },
+    };
+}
+
 AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
-      audioProcessor (p),
-      punchSliderAttachment (p.apvts, "attackTime", create (punchSlider)),
-      bodySliderAttachment (p.apvts, "releaseTime", create (bodySlider)),
-      transientShaperSpeedSliderAttachment (p.apvts, "transientShaperSpeedParam", create (transientShaperSpeedSlider)),
-      transientShaperCharacterSliderAttachment (p.apvts, "transientShaperCharacterParam",
-                                                create (transientShaperCharacterSlider)),
-      boostFreqSliderAttachment (p.apvts, "boostFreqParam", create (boostFreqSlider)),
-      boostAmountSliderAttachment (p.apvts, "boostAmountParam", create (boostAmountSlider)),
-      driveModAmountSliderAttachment (p.apvts, "driveModAmountParam", create (driveModAmountSlider)),
-      driveModelSliderAttachment (p.apvts, "driveModelParam", create (driveModelSlider, p.driveModelParam)),
-      morphSliderAttachment (p.apvts, "morphParam", create (morphSlider)),
-      morphModAmountSliderAttachment (p.apvts, "morphModAmountParam", create (morphModAmountSlider)),
-      biasSliderAttachment (p.apvts, "biasParam", create (biasSlider)),
-      biasModAmountSliderAttachment (p.apvts, "biasModAmountParam", create (biasModAmountSlider)),
-      driveFilterCutSliderAttachment (p.apvts, "driveFilterCutParam", create (driveFilterCutSlider)),
-      driveFilterResSliderAttachment (p.apvts, "driveFilterResParam", create (driveFilterResSlider)),
-      driveFilterMixSliderAttachment (p.apvts, "driveFilterMixParam", create (driveFilterMixSlider)),
-      toneFilterCutSliderAttachment (p.apvts, "toneFilterCutParam", create (toneFilterCutSlider)),
-      toneFilterCutModSliderAttachment (p.apvts, "toneFilterCutModParam", create (toneFilterCutModSlider)),
-      toneFilterResSliderAttachment (p.apvts, "toneFilterResParam", create (toneFilterResSlider)),
-      toneFilterMixSliderAttachment (p.apvts, "toneFilterMixParam", create (toneFilterMixSlider)),
-      feedbackSliderAttachment (p.apvts, "feedbackParam", create (feedbackSlider)),
-      mixSliderAttachment (p.apvts, "mixParam", create (mixSlider)),
-      volumeSliderAttachment (p.apvts, "volumeParam", create (volumeSlider))
+      audioProcessor (p)
 {
     confirmReplacePreset = askToReplacePreset;
+    chooseSaveTarget = [this] (const juce::File&)
+    {
+        // The dialog runs a nested message loop; the host may close the window
+        // meanwhile, so the chooser must not die with us while it runs.
+        juce::Component::SafePointer<AnveloraAudioProcessorEditor> self (this);
+        auto chooser = std::move (fileChooser);
+        chooser->browseForFileToSave (true);
+        const auto result = chooser->getURLResult();
+
+        if (self != nullptr)
+            fileChooser = std::move (chooser);
+
+        return result;
+    };
 
     mainLookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, colourOrange);
     bipolarLookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, colourOrange);
@@ -81,40 +114,14 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     addAndMakeVisible (*presetBrowser);
     presetBrowser->addChangeListener (this);
 
-    enum Listen
-    {
-        slider = 1,
-        button = 2,
-        change = 4
-    };
+    for (auto* knob : { &punchSlider, &bodySlider, &transientShaperSpeedSlider, &transientShaperCharacterSlider,
+                        &driveModAmountSlider, &morphSlider, &morphModAmountSlider, &biasSlider,
+                        &biasModAmountSlider, &boostFreqSlider, &boostAmountSlider, &driveFilterCutSlider,
+                        &driveFilterResSlider, &driveFilterMixSlider, &toneFilterCutSlider, &toneFilterCutModSlider,
+                        &toneFilterResSlider, &toneFilterMixSlider, &feedbackSlider, &mixSlider, &volumeSlider })
+        *knob = std::make_unique<ParameterSlider>();
 
-    auto setUp = [this] (juce::Component& control, const juce::String& tooltip, int listens,
-                         juce::LookAndFeel* look)
-    {
-        addAndMakeVisible (control);
-
-        if ((listens & slider) != 0)
-            dynamic_cast<juce::Slider&> (control).addListener (this);
-
-        if ((listens & button) != 0)
-            dynamic_cast<juce::Button&> (control).addListener (this);
-
-        if ((listens & change) != 0)
-            dynamic_cast<juce::ChangeBroadcaster&> (control).addChangeListener (this);
-
-        if (auto* button = dynamic_cast<juce::Button*> (&control))
-            button->setTooltip (tooltip);
-        else if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&control))
-            client->setTooltip (tooltip);
-
-        control.addMouseListener (this, false);
-
-        if (look != nullptr)
-            control.setLookAndFeel (look);
-    };
-
-    auto scene = [this] (const char* name) { return layout.getTooltip (name); };
-
+    driveModelSlider = std::make_unique<HorizontalParameterSlider> (audioProcessor.driveModelParam);
     sideChainExtButton = std::make_unique<CVNSVGButton> (audioProcessor.extSideChainParam, juce::String(), 50.0f,
                                                          30.0f, false);
     driveSlider = std::make_unique<ToggleParameterSlider> (audioProcessor.driveParam, audioProcessor.x2Param,
@@ -127,20 +134,38 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     toneFilterOnOffButton = std::make_unique<CVNButton> (audioProcessor.toneFilterOnOffParam, "PF On/Off", 50.0f,
                                                          30.0f, false);
 
-    setUp (*punchSlider, scene ("punchSlider"), slider, &bipolarLookAndFeel);
-    setUp (*bodySlider, scene ("bodySlider"), slider, &bipolarLookAndFeel);
-    setUp (*transientShaperSpeedSlider, scene ("transientShaperSpeedSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*transientShaperCharacterSlider, scene ("transientShaperCharacterSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*sideChainExtButton, scene ("sideChainExtButton"), change, nullptr);
-    setUp (*boostFreqSlider, scene ("boostFreqSlider"), slider, &boostFreqLookAndFeel);
-    setUp (*boostAmountSlider, scene ("boostAmountSlider"), slider, &boostAmountLookAndFeel);
-    setUp (*driveSlider, driveKnobTooltip, slider | change, &mainKnobLookAndFeel);
-    setUp (*driveModelSlider, driveModelTooltip, slider, &mainLookAndFeel);
-    setUp (*driveModAmountSlider, scene ("driveModAmountSlider"), slider, &driveModLookAndFeel);
-    setUp (*bypassDriveButton, scene ("bypassDriveButton"), button | change, &mainLookAndFeel);
-    setUp (*morphSlider, scene ("morphSlider"), slider, &sliderWithModLookAndFeel);
-    setUp (*enablePuncher2Button, scene ("enablePuncher2Button"), button | change, &mainLookAndFeel);
-    setUp (*morphModAmountSlider, scene ("morphModAmountSlider"), slider, &bipolarSmallKnobLookAndFeel);
+    for (const auto& row : controlTable())
+    {
+        auto& control = *row.control;
+
+        // Bound before the editor listens, so the initial values reach no callback.
+        if (row.parameterID != nullptr)
+            attachments.push_back (std::make_unique<ClosingSliderAttachment> (
+                audioProcessor.apvts, row.parameterID, dynamic_cast<juce::Slider&> (control)));
+
+        addAndMakeVisible (control);
+
+        if ((row.listens & listenSlider) != 0)
+            dynamic_cast<juce::Slider&> (control).addListener (this);
+
+        if ((row.listens & listenButton) != 0)
+            dynamic_cast<juce::Button&> (control).addListener (this);
+
+        if ((row.listens & listenChange) != 0)
+            dynamic_cast<juce::ChangeBroadcaster&> (control).addChangeListener (this);
+
+        const auto tooltip = row.sceneName != nullptr ? layout.getTooltip (row.sceneName) : row.tooltip;
+
+        if (auto* button = dynamic_cast<juce::Button*> (&control))
+            button->setTooltip (tooltip);
+        else if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&control))
+            client->setTooltip (tooltip);
+
+        control.addMouseListener (this, false);
+
+        if (row.lookAndFeel != nullptr)
+            control.setLookAndFeel (row.lookAndFeel);
+    }
 
     // A bypassed drive circuit has no morph and no "Alt."; the tube model has no "Alt.".
     if (isOn (audioProcessor.bypassDriveParam))
@@ -152,20 +177,6 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
 
     if (audioProcessor.driveModelParam->getValue() >= 0.5f)
         enablePuncher2Button->setEnabled (false);
-
-    setUp (*biasSlider, scene ("biasSlider"), slider, &sliderWithModLookAndFeel);
-    setUp (*biasModAmountSlider, scene ("biasModAmountSlider"), slider, &bipolarSmallKnobLookAndFeel);
-    setUp (*driveFilterCutSlider, scene ("driveFilterCutSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*driveFilterResSlider, scene ("driveFilterResSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*driveFilterMixSlider, scene ("driveFilterMixSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*toneFilterCutSlider, scene ("toneFilterCutSlider"), slider, &sliderWithModLookAndFeel);
-    setUp (*toneFilterCutModSlider, scene ("toneFilterCutModSlider"), slider, &bipolarSmallKnobLookAndFeel);
-    setUp (*toneFilterResSlider, scene ("toneFilterResSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*toneFilterMixSlider, scene ("toneFilterMixSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*toneFilterOnOffButton, scene ("toneFilterOnOffButton"), button | change, &mainLookAndFeel);
-    setUp (*feedbackSlider, scene ("feedbackSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*mixSlider, scene ("mixSlider"), slider, &smallKnobLookAndFeel);
-    setUp (*volumeSlider, scene ("volumeSlider"), slider, &mainLookAndFeel);
 
     aboutScene = std::make_unique<AboutScene> (audioProcessor);
 
@@ -194,6 +205,10 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     startTimerHz (40);
     addChangeListener (&audioProcessor);
 
+    // The processor never reaches into the editor: it posts, the editor shows.
+    audioProcessor.presetMessage.addChangeListener (this);
+    audioProcessor.presetInForceChanged.addChangeListener (this);
+
     transistorInactiveImage = loadImage (BinaryData::transistorInactive_png, BinaryData::transistorInactive_pngSize);
     transistorActiveImage = loadImage (BinaryData::transistorActive_png, BinaryData::transistorActive_pngSize);
     tubeInactiveImage = loadImage (BinaryData::tubeInactive_png, BinaryData::tubeInactive_pngSize);
@@ -207,46 +222,23 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
 
 AnveloraAudioProcessorEditor::~AnveloraAudioProcessorEditor()
 {
+    audioProcessor.presetMessage.removeChangeListener (this);
+    audioProcessor.presetInForceChanged.removeChangeListener (this);
+
     // Before any of our look-and-feels goes.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void AnveloraAudioProcessorEditor::resized()
 {
-    auto place = [this] (juce::Component& control, const char* name)
-    { control.setBounds (layout.getElementBounds (name)); };
-
-    place (*punchSlider, "punchSlider");
-    place (*bodySlider, "bodySlider");
-    place (*transientShaperSpeedSlider, "transientShaperSpeedSlider");
-    place (*transientShaperCharacterSlider, "transientShaperCharacterSlider");
-    place (*sideChainExtButton, "sideChainExtButton");
-    place (*driveFilterCutSlider, "driveFilterCutSlider");
-    place (*driveFilterResSlider, "driveFilterResSlider");
-    place (*driveFilterMixSlider, "driveFilterMixSlider");
-    place (*morphModAmountSlider, "morphModAmountSlider");
-    place (*morphSlider, "morphSlider");
-    place (*enablePuncher2Button, "enablePuncher2Button");
-    place (*boostFreqSlider, "boostFreqSlider");
-    place (*boostAmountSlider, "boostAmountSlider");
-    place (*biasModAmountSlider, "biasModAmountSlider");
-    place (*biasSlider, "biasSlider");
+    for (const auto& row : controlTable())
+        if (row.sceneName != nullptr)
+            row.control->setBounds (layout.getElementBounds (row.sceneName));
 
     const auto halfWidth = driveModelSlider->getParentWidth() / 2;
     const auto halfHeight = driveModelSlider->getParentHeight() / 2;
     driveModelSlider->setBounds (halfWidth - 30, halfHeight + 153, 60, 20);
     driveSlider->setBounds (halfWidth - 120, halfHeight - 140, 240, 240);
-
-    place (*driveModAmountSlider, "driveModAmountSlider");
-    place (*bypassDriveButton, "bypassDriveButton");
-    place (*toneFilterCutSlider, "toneFilterCutSlider");
-    place (*toneFilterResSlider, "toneFilterResSlider");
-    place (*toneFilterMixSlider, "toneFilterMixSlider");
-    place (*toneFilterCutModSlider, "toneFilterCutModSlider");
-    place (*toneFilterOnOffButton, "toneFilterOnOffButton");
-    place (*feedbackSlider, "feedbackSlider");
-    place (*mixSlider, "mixSlider");
-    place (*volumeSlider, "volumeSlider");
 
     using Track = juce::Grid::TrackInfo;
     using Fr = juce::Grid::Fr;
@@ -317,18 +309,26 @@ void AnveloraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
     }
     else if (source == aboutScene.get())
     {
-        if (aboutScene->changeReason == 7)
+        if (aboutScene->changeReason == AboutScene::reasonUserFolderChanged)
             presetBrowser->refreshPresetList (true);
+    }
+    else if (source == &audioProcessor.presetMessage)
+    {
+        showPresetMessage();
+    }
+    else if (source == &audioProcessor.presetInForceChanged)
+    {
+        showPresetInForce();
     }
     else if (source == presetBrowser.get())
     {
         switch (presetBrowser->changeReason)
         {
-            case 1:
+            case PresetBrowser::reasonSaveAs:
                 showSavePresetDialog();
                 break;
 
-            case 0:
+            case PresetBrowser::reasonLoad:
             {
                 const juce::URL url (presetBrowser->getCurrentPresetURL());
 
@@ -341,13 +341,17 @@ void AnveloraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
                 }
                 else
                 {
-                    presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
+                    showPresetInForce();
                 }
                 break;
             }
 
-            case 2:
+            case PresetBrowser::reasonInit:
                 audioProcessor.resetParametersToDefault();
+                // The defaults are no preset: nothing is in force any more,
+                // also for a later refused save or the next project save.
+                audioProcessor.presetURL = juce::URL();
+                audioProcessor.presetIndex = 0;
                 presetBrowser->setSelectedId (0, false);
                 repaint();
                 break;
@@ -358,10 +362,28 @@ void AnveloraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
     }
 }
 
+void AnveloraAudioProcessorEditor::showPresetMessage()
+{
+    hintDisplay->showText (audioProcessor.presetMessage.getText());
+}
+
+void AnveloraAudioProcessorEditor::showPresetInForce()
+{
+    presetBrowser->showPreset (audioProcessor.presetURL);
+}
+
+juce::File AnveloraAudioProcessorEditor::presetChooserFolder()
+{
+    // On a new machine the user folder does not exist yet; a chooser started
+    // in a missing folder opens one level up and offers its name as the file.
+    auto folder = resolveUserPresetFolder (PluginSettings().get ("PresetPathUser"));
+    folder.createDirectory();
+    return folder;
+}
+
 void AnveloraAudioProcessorEditor::createPresetFileChooser()
 {
-    const auto userFolder = resolveUserPresetFolder (PluginSettings().get ("PresetPathUser"));
-    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", userFolder, juce::String(),
+    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", presetChooserFolder(), juce::String(),
                                                        true, false, nullptr);
 }
 
@@ -369,17 +391,13 @@ void AnveloraAudioProcessorEditor::showSavePresetDialog()
 {
     createPresetFileChooser();
 
-    // The dialog runs a nested message loop; the host may close the window
-    // meanwhile, so the chooser must not die with us while it runs.
     juce::Component::SafePointer<AnveloraAudioProcessorEditor> self (this);
-    auto chooser = std::move (fileChooser);
-    chooser->browseForFileToSave (true);
+    const auto chosen = chooseSaveTarget (presetChooserFolder());
 
     if (self == nullptr)
         return;
 
-    fileChooser = std::move (chooser);
-    savePresetAs (fileChooser->getURLResult());
+    savePresetAs (chosen);
 }
 
 juce::File AnveloraAudioProcessorEditor::presetTargetFor (const juce::File& chosen)
@@ -396,7 +414,7 @@ bool AnveloraAudioProcessorEditor::savePresetAs (const juce::URL& chosen)
 {
     if (chosen.isEmpty())
     {
-        presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
+        showPresetInForce();
         return false;
     }
 
@@ -417,7 +435,7 @@ bool AnveloraAudioProcessorEditor::savePresetAs (const juce::URL& chosen)
 
         if (! replace)
         {
-            presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
+            showPresetInForce();
             return false;
         }
     }
@@ -425,7 +443,7 @@ bool AnveloraAudioProcessorEditor::savePresetAs (const juce::URL& chosen)
     // Built from the file, so that "?", "#", "%" and spaces in the name survive.
     if (! audioProcessor.savePreset (juce::URL (target)))
     {
-        presetBrowser->setSelectedId (audioProcessor.presetIndex, false);
+        showPresetInForce();
         return false;
     }
 

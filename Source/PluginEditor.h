@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PresetBrowser;
 class AboutScene;
@@ -43,9 +44,19 @@ public:
 
     void drawDashedRing (int x, int y, float diameter, juce::Graphics& g, bool active);
     void drawTextElement (juce::Graphics& g, const TextElement& element);
-    bool isHiDpiDisplay() const;
+    bool isHiDpiDisplay (juce::Graphics& g) const;
 
     void createPresetFileChooser();
+
+    // Where "Save Preset As" starts: the user preset folder, created when missing.
+    static juce::File presetChooserFolder();
+
+    // Runs the save dialog, starting in the given folder; returns the chosen
+    // file's URL, empty when cancelled. Tests may swap it.
+    std::function<juce::URL (const juce::File& startFolder)> chooseSaveTarget;
+
+    // Puts the menu on the preset in force (or nothing), loading nothing.
+    void showPresetInForce();
 
     // The second half of "Save Preset As", once the dialog has answered: saves
     // into the chosen file (".xml" added) and puts the menu on the result.
@@ -72,9 +83,10 @@ public:
 private:
     void timerCallback() override;
     void showSavePresetDialog();
-    void applyModelSwitchRule();
+    void applyModelSwitchRule (bool tube);
     bool isOn (const juce::RangedAudioParameter* parameter) const;
-    juce::String getCutoffText (const juce::RangedAudioParameter* parameter) const;
+    juce::String getCutoffText (float cutoff) const;
+    void showPresetMessage();
 
     AnveloraLookAndFeel mainLookAndFeel;
     AnveloraLookAndFeel boostFreqLookAndFeel;
@@ -121,31 +133,29 @@ public:
     std::unique_ptr<ParameterSlider> volumeSlider;
 
 private:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    // One row per control: how it is made part of the window. The constructor
+    // and resized() both walk it, in the order the controls are stacked.
+    enum Listen
+    {
+        listenSlider = 1,
+        listenButton = 2,
+        listenChange = 4
+    };
 
-    // Each attachment creates its knob first, so every knob outlives its attachment.
-    SliderAttachment punchSliderAttachment;
-    SliderAttachment bodySliderAttachment;
-    SliderAttachment transientShaperSpeedSliderAttachment;
-    SliderAttachment transientShaperCharacterSliderAttachment;
-    SliderAttachment boostFreqSliderAttachment;
-    SliderAttachment boostAmountSliderAttachment;
-    SliderAttachment driveModAmountSliderAttachment;
-    SliderAttachment driveModelSliderAttachment;
-    SliderAttachment morphSliderAttachment;
-    SliderAttachment morphModAmountSliderAttachment;
-    SliderAttachment biasSliderAttachment;
-    SliderAttachment biasModAmountSliderAttachment;
-    SliderAttachment driveFilterCutSliderAttachment;
-    SliderAttachment driveFilterResSliderAttachment;
-    SliderAttachment driveFilterMixSliderAttachment;
-    SliderAttachment toneFilterCutSliderAttachment;
-    SliderAttachment toneFilterCutModSliderAttachment;
-    SliderAttachment toneFilterResSliderAttachment;
-    SliderAttachment toneFilterMixSliderAttachment;
-    SliderAttachment feedbackSliderAttachment;
-    SliderAttachment mixSliderAttachment;
-    SliderAttachment volumeSliderAttachment;
+    struct ControlSetUp
+    {
+        juce::Component* control;
+        const char* sceneName;   // its scene element (bounds, tooltip); null for the two fixed controls
+        const char* parameterID; // bound by a slider attachment; null when the control binds itself
+        juce::LookAndFeel* lookAndFeel;
+        int listens;
+        juce::String tooltip;    // for the controls without a scene element
+    };
+
+    std::vector<ControlSetUp> controlTable();
+
+    // Declared after the controls, so each control outlives its attachment.
+    std::vector<std::unique_ptr<ClosingSliderAttachment>> attachments;
 
 public:
     std::unique_ptr<PresetBrowser> presetBrowser;

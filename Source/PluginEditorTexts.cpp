@@ -6,19 +6,6 @@
 
 namespace
 {
-// The parameter's value in its own range. The cutoffs start above their
-// range's end, so read the stored value rather than the normalised one.
-float plainValue (const juce::RangedAudioParameter* parameter)
-{
-    if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (parameter))
-        return f->get();
-
-    if (auto* i = dynamic_cast<const juce::AudioParameterInt*> (parameter))
-        return (float) i->get();
-
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 juce::String number (float quantity)
 {
     return juce::String (quantity, 1);
@@ -30,9 +17,8 @@ juce::String percent (const char* prefix, float quantity, const char* suffix = "
 }
 } // namespace
 
-juce::String AnveloraAudioProcessorEditor::getCutoffText (const juce::RangedAudioParameter* parameter) const
+juce::String AnveloraAudioProcessorEditor::getCutoffText (float f) const
 {
-    const float f = plainValue (parameter);
     const float rate = (float) audioProcessor.getSampleRate() * (float) audioProcessor.oversamplingFactor.load();
 
     // Before the host has set a rate there is nothing to warp by.
@@ -43,10 +29,13 @@ juce::String AnveloraAudioProcessorEditor::getCutoffText (const juce::RangedAudi
     return "FREQ: " + number ((2.0f / T) * std::tan (f * T / 2.0f)) + " Hz";
 }
 
+// Every text comes from v, the slider's own value: JUCE tells the most
+// recently added listener (the editor) before the attachment has written the
+// parameter, so the parameter may still hold the previous value. The attached
+// knobs carry their parameter's plain value; the main knob carries the drive's
+// normalised value, mapped here as the parameter maps it.
 juce::String AnveloraAudioProcessorEditor::getValueText (juce::Slider* s, float v) const
 {
-    auto& p = audioProcessor;
-
     if (s == punchSlider.get())
         return percent ("PUNCH: ", (v - 0.5f) * 200.0f);
     if (s == bodySlider.get())
@@ -54,9 +43,9 @@ juce::String AnveloraAudioProcessorEditor::getValueText (juce::Slider* s, float 
     if (s == transientShaperSpeedSlider.get())
         return percent ("SPEED: ", (1.0f - v * v) * 100.0f);
     if (s == transientShaperCharacterSlider.get())
-        return percent ("Character: ", plainValue (p.transientShaperCharacterParam) / 3.0f * 100.0f);
+        return percent ("Character: ", v / 3.0f * 100.0f);
     if (s == driveSlider.get())
-        return percent ("GAIN: ", plainValue (p.driveParam) * 100.0f);
+        return percent ("GAIN: ", audioProcessor.driveParam->convertFrom0to1 (v) * 100.0f);
     if (s == driveModAmountSlider.get())
         return percent ("GAIN MOD: ", v * 100.0f);
     if (s == morphSlider.get())
@@ -68,17 +57,15 @@ juce::String AnveloraAudioProcessorEditor::getValueText (juce::Slider* s, float 
     if (s == biasModAmountSlider.get())
         return percent ("MOD: ", v * 100.0f);
     if (s == boostFreqSlider.get())
-        return "FREQ: " + number (plainValue (p.boostFreqParam)) + " Hz";
+        return "FREQ: " + number (v) + " Hz";
     if (s == boostAmountSlider.get())
-        return "GAIN: " + number (plainValue (p.boostAmountParam)) + " DB";
-    if (s == driveFilterCutSlider.get())
-        return getCutoffText (p.driveFilterCutParam);
+        return "GAIN: " + number (v) + " DB";
+    if (s == driveFilterCutSlider.get() || s == toneFilterCutSlider.get())
+        return getCutoffText (v);
     if (s == driveFilterResSlider.get())
         return percent ("RES: ", v * v * 100.0f, "%");
     if (s == driveFilterMixSlider.get())
         return percent ("MIX: ", v * 100.0f, "%");
-    if (s == toneFilterCutSlider.get())
-        return getCutoffText (p.toneFilterCutParam);
     if (s == toneFilterCutModSlider.get())
         return percent ("MOD: ", (v - 0.5f) * 200.0f);
     if (s == toneFilterResSlider.get())
@@ -92,7 +79,7 @@ juce::String AnveloraAudioProcessorEditor::getValueText (juce::Slider* s, float 
     if (s == volumeSlider.get())
         return "VOLUME: " + number (10.0f * std::log10 (v)) + " dB";
     if (s == driveModelSlider.get())
-        return plainValue (p.driveModelParam) >= 0.5f ? "MODEL : TUBE" : "MODEL : TRANSISTOR";
+        return v >= 0.5f ? "MODEL : TUBE" : "MODEL : TRANSISTOR";
 
     return {};
 }
@@ -100,19 +87,17 @@ juce::String AnveloraAudioProcessorEditor::getValueText (juce::Slider* s, float 
 void AnveloraAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     const auto v = (float) slider->getValue();
-    valueDisplay->clearText();
     valueDisplay->showText (getValueText (slider, v));
 
     if (slider == driveModelSlider.get())
     {
-        applyModelSwitchRule();
+        applyModelSwitchRule (v >= 0.5f);
         repaint();
     }
 }
 
-void AnveloraAudioProcessorEditor::applyModelSwitchRule()
+void AnveloraAudioProcessorEditor::applyModelSwitchRule (bool tube)
 {
-    const bool tube = audioProcessor.driveModelParam->getValue() >= 0.5f;
     const bool bypassed = isOn (audioProcessor.bypassDriveParam);
 
     if (tube)
@@ -136,20 +121,26 @@ void AnveloraAudioProcessorEditor::applyModelSwitchRule()
 
 void AnveloraAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
 {
-    hintDisplay->showText ({});
-    valueDisplay->showText ({});
-
     juce::Component* hovered = nullptr;
 
     for (auto* child : juce::Array<juce::Component*> (getChildren()))
         if (child == event.eventComponent)
             hovered = child;
 
+    // Each display is written once, so a text that stays does not repaint.
+    juce::String hint, value;
+
+    const juce::ScopeGuard show { [&]
+                                  {
+                                      hintDisplay->showText (hint);
+                                      valueDisplay->showText (value);
+                                  } };
+
     if (hovered == nullptr || ! hovered->isEnabled())
         return;
 
     if (auto* client = dynamic_cast<juce::TooltipClient*> (hovered))
-        hintDisplay->showText (client->getTooltip());
+        hint = client->getTooltip();
 
     struct StateTexts
     {
@@ -169,13 +160,10 @@ void AnveloraAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
     for (const auto& button : buttons)
         if (hovered->getName() == button.name)
         {
-            valueDisplay->showText (isOn (button.parameter) ? button.on : button.off);
+            value = isOn (button.parameter) ? button.on : button.off;
             return;
         }
 
     if (auto* slider = dynamic_cast<juce::Slider*> (hovered))
-    {
-        valueDisplay->clearText();
-        valueDisplay->showText (getValueText (slider, (float) slider->getValue()));
-    }
+        value = getValueText (slider, (float) slider->getValue());
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DriveStage.h"
+#include "PresetMessage.h"
 #include "Filters.h"
 #include "Resamplers.h"
 #include "TransientShaper.h"
@@ -59,6 +60,13 @@ public:
     juce::URL presetURL { juce::String() };
     juce::URL defaultPresetURL;
 
+    // The outcome of the last preset save or load, for an open editor to show.
+    PresetMessage presetMessage;
+
+    // Told (asynchronously) when a restored state names another preset, so an
+    // open editor's menu can follow.
+    juce::ChangeBroadcaster presetInForceChanged;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<int> transportStopped { 1 };
@@ -106,7 +114,7 @@ private:
     void timerCallback() override;
     void processChannels (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    // Shows a message in the open editor's hint display, if there is one.
+    // Posts the outcome of a preset action (message thread only).
     void showHint (const juce::String& message);
     void repaintEditor();
 
@@ -117,6 +125,8 @@ private:
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;
     int requestedPlaybackQuality = 1;
+    // currentPlaybackQuality while the render quality is in force (offline).
+    static constexpr int renderQualityInForce = -1;
 
     // Signal chain state (SignalChain.cpp).
     template <typename Block, typename... Args>
@@ -130,24 +140,6 @@ private:
         return blocks;
     }
 
-    // The parameters with their concrete types, so the chain reads plain
-    // values without virtual calls. Bound by prepareToPlay.
-    struct TypedParameters
-    {
-        juce::AudioParameterFloat *attackTime = nullptr, *releaseTime = nullptr, *speed = nullptr,
-                                  *character = nullptr, *drive = nullptr, *driveModAmount = nullptr,
-                                  *morph = nullptr, *morphModAmount = nullptr, *bias = nullptr,
-                                  *biasModAmount = nullptr, *boostFreq = nullptr, *boostAmount = nullptr,
-                                  *mix = nullptr, *volume = nullptr, *feedback = nullptr,
-                                  *driveFilterCut = nullptr, *driveFilterRes = nullptr, *driveFilterMix = nullptr,
-                                  *toneFilterCut = nullptr, *toneFilterCutMod = nullptr, *toneFilterRes = nullptr,
-                                  *toneFilterMix = nullptr;
-        juce::AudioParameterBool *x2 = nullptr, *bypassDrive = nullptr, *toneFilterOnOff = nullptr,
-                                 *extSideChain = nullptr, *enablePuncher2 = nullptr;
-        juce::AudioParameterInt *driveModel = nullptr, *playbackQ = nullptr, *renderQ = nullptr;
-    };
-
-    void bindChainParameters();
     DriveStage::ChainParameters readChainParameters() const;
     double chainSampleRate() const;
     void prepareChannel (int ch);
@@ -158,19 +150,21 @@ private:
     void clearChannel (int ch, const DriveStage::ChainParameters& p);
     std::array<bool, 2> channelClearedThisBlock {};
 
-    TypedParameters typedParameters;
-
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassB = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<PeakFilter>> boostFilters = makeChannelBlocks<PeakFilter>();
-    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler>();
-    std::vector<std::unique_ptr<Downsampler>> downsamplers = makeChannelBlocks<Downsampler>();
+    // Built for the chain's sub-blocks at the highest factor, and decimating
+    // directly: no FFT convolution is made for a path the chain never runs.
+    std::vector<std::unique_ptr<Upsampler>> upsamplers = makeChannelBlocks<Upsampler> (8, 9, 32, true);
+    std::vector<std::unique_ptr<Downsampler>> downsamplers =
+        makeChannelBlocks<Downsampler> (8, 9, 32, true, Downsampler::Path::direct);
     std::vector<std::unique_ptr<SallenKeyFilter>> driveFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<SallenKeyFilter>> postFilters = makeChannelBlocks<SallenKeyFilter> (44100.0f);
     std::vector<std::unique_ptr<BiquadFilter>> driveHighPass = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<TransientShaper>> transientShapers = makeChannelBlocks<TransientShaper>();
 
-    static constexpr int oversampledCapacity = 32768;
+    // One sub-block of 32 host-rate samples at the highest factor, 8.
+    static constexpr int oversampledCapacity = 32 * 8;
     std::vector<std::unique_ptr<float[]>> oversampledBuffers = std::vector<std::unique_ptr<float[]>> (2);
 
     int subBlockSize = 32;
@@ -179,10 +173,7 @@ private:
     std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     int fifoPosition[2] = { 0, 0 };
 
-    DriveStage::ParameterRamp transistorDriveRampA { 0.0f, 0.0f }, transistorDriveRampB { 0.0f, 0.0f },
-        tubeDriveRamp { 0.0f, 0.0f }, transistorBiasRamp { 0.0f, 0.0f }, tubeBiasRamp { 0.0f, 0.0f },
-        morphRamp { 0.0f, 0.0f }, driveFilterCutRamp { 30.0f, 30.0f }, driveFilterResRamp { 0.0f, 0.0f },
-        toneFilterCutRamp { 30.0f, 30.0f }, mixRamp { 1.0f, 1.0f };
+    DriveStage::Ramps ramps;
     DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
     float modulatedToneFilterCut = 30.0f;
     float lastOutput[2] = { 0.0f, 0.0f };

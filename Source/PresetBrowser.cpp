@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
+#include "RegularFile.h"
 
 #include <BinaryData.h>
 
@@ -143,8 +144,6 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
     prevButton->addListener (this);
 
     currentId = -1;
-    comboBox->addMouseListener (&notificationController, true);
-    notificationController.userActed = false;
 
     currentPresetURL = normalised (currentPreset);
 
@@ -154,7 +153,6 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
 PresetBrowser::~PresetBrowser()
 {
     setLookAndFeel (nullptr);
-    comboBox->removeMouseListener (&notificationController);
 }
 
 juce::URL PresetBrowser::normalised (const juce::URL& url)
@@ -168,12 +166,8 @@ juce::URL PresetBrowser::normalised (const juce::URL& url)
 }
 
 //==============================================================================
-void PresetBrowser::refreshPresetList (bool selectRemembered)
+void PresetBrowser::refreshPresetList (bool)
 {
-    // The box's own notifications for a program selection are not a user's choice,
-    // even when a popup was dismissed earlier without one.
-    notificationController.userActed = false;
-
     comboBox->clear (juce::dontSendNotification);
     presetURLs.clear();
 
@@ -194,10 +188,12 @@ void PresetBrowser::refreshPresetList (bool selectRemembered)
     lastId = lastId - 1;
 
     if (rememberedId == 0)
-        selectByName();
+        rememberedId = idOf (currentPresetURL);
 
+    // A program selection: the box tells nobody, so it can never pass for a
+    // user's choice (the box only notifies for those).
     currentId = rememberedId;
-    comboBox->setSelectedId (currentId, selectRemembered ? juce::sendNotificationAsync : juce::dontSendNotification);
+    comboBox->setSelectedId (currentId, juce::dontSendNotification);
 
     const bool canStep = presetCount > 0;
 
@@ -249,7 +245,8 @@ void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& m
     {
         const auto file = entry.getFile();
 
-        if (! file.existsAsFile() || file.getFileName().startsWithChar ('.'))
+        // Only regular files: a pipe named like a preset would block the reader.
+        if (! RegularFile::exists (file) || file.getFileName().startsWithChar ('.'))
             continue;
 
         const juce::MessageManagerLock lock;
@@ -271,15 +268,20 @@ void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& m
     }
 }
 
-void PresetBrowser::selectByName()
+int PresetBrowser::idOf (const juce::URL& preset) const
 {
-    if (currentPresetURL.isEmpty())
-        return;
+    if (preset.isEmpty())
+        return 0;
 
-    const auto name = currentPresetURL.getLocalFile().getFileNameWithoutExtension();
+    const auto index = presetURLs.indexOf (preset.toString (false));
+
+    if (index >= 0)
+        return firstPresetId + index;
+
+    const auto name = preset.getLocalFile().getFileNameWithoutExtension();
 
     if (name.isEmpty())
-        return;
+        return 0;
 
     // Only preset entries: a preset named like an action must not select it.
     for (juce::PopupMenu::MenuItemIterator it (*comboBox->getRootMenu(), true); it.next();)
@@ -287,11 +289,16 @@ void PresetBrowser::selectByName()
         const auto& item = it.getItem();
 
         if (item.itemID >= firstPresetId && item.text == name)
-        {
-            rememberedId = item.itemID;
-            return;
-        }
+            return item.itemID;
     }
+
+    return 0;
+}
+
+void PresetBrowser::showPreset (const juce::URL& preset)
+{
+    currentId = idOf (normalised (preset));
+    comboBox->setSelectedId (currentId, juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -303,10 +310,7 @@ void PresetBrowser::selectPresetURL (juce::URL, juce::URL processorPreset)
 
 void PresetBrowser::setSelectedId (int id, bool isUserAction)
 {
-    // A program selection must not inherit the mark of a popup that was
-    // dismissed without a choice, or it would be taken for the user's.
-    notificationController.userActed = isUserAction;
-    comboBox->setSelectedId (id, juce::sendNotificationAsync);
+    comboBox->setSelectedId (id, isUserAction ? juce::sendNotificationAsync : juce::dontSendNotification);
 }
 
 void PresetBrowser::resized()
@@ -330,15 +334,13 @@ void PresetBrowser::buttonClicked (juce::Button* button)
 
 void PresetBrowser::comboBoxChanged (juce::ComboBox*)
 {
-    if (notificationController.userActed)
-        handleSelection (2);
-
-    notificationController.userActed = false;
+    // Program selections never notify, so this is the user: a choice in the
+    // popup or a key that moved the selection.
+    handleSelection (2);
 }
 
 void PresetBrowser::selectNext()
 {
-    notificationController.userActed = true;
     ++currentId;
 
     if (currentId > lastId || currentId < firstPresetId)
@@ -349,7 +351,6 @@ void PresetBrowser::selectNext()
 
 void PresetBrowser::selectPrevious()
 {
-    notificationController.userActed = true;
     --currentId;
 
     if (currentId < firstPresetId || currentId > lastId)
@@ -362,7 +363,7 @@ void PresetBrowser::handleSelection (int source)
 {
     if (source == 1)
     {
-        comboBox->setSelectedId (currentId, juce::sendNotificationAsync);
+        comboBox->setSelectedId (currentId, juce::dontSendNotification);
         currentPosition = currentId - firstPresetId;
         chosenURL = presetURLs[currentPosition];
         changeReason = reasonLoad;

@@ -56,8 +56,13 @@ public:
     void selectPresetURL (juce::URL savedPreset, juce::URL processorPreset);
     void setPresetURL (const juce::URL& url) { currentPresetURL = url; }
 
-    // Shows an id without changing currentId; only a user action loads it.
+    // Shows an id without changing currentId. Only a user action (a choice
+    // in the popup, a key, the arrows, or this call with true) loads one.
     void setSelectedId (int id, bool isUserAction);
+
+    // Shows, without loading, the entry of this preset (its file, else its
+    // name), or nothing when none is listed; it becomes the current entry.
+    void showPreset (const juce::URL& preset);
 
     void resized() override;
     void buttonClicked (juce::Button* button) override;
@@ -66,19 +71,12 @@ public:
     int changeReason = -1;
 
 private:
-    // Marks that the next selection change of the box comes from the user.
-    struct NotificationController : public juce::MouseListener
-    {
-        void mouseDown (const juce::MouseEvent&) override { userActed = true; }
-        bool userActed = false;
-    };
-
     static juce::URL normalised (const juce::URL& url);
 
     void addPresetFolder (const juce::String& folderPath, const juce::String& title);
     void addPresetFiles (const juce::File& folder, juce::PopupMenu& menu);
     juce::File userPresetFolder() const;
-    void selectByName();
+    int idOf (const juce::URL& preset) const;
     void selectNext();
     void selectPrevious();
     void handleSelection (int source);
@@ -94,7 +92,6 @@ private:
     juce::URL currentPresetURL;
     int rememberedId = 0;
     int currentPosition = 0;
-    NotificationController notificationController;
     std::unique_ptr<juce::Drawable> prevArrowImage, nextArrowImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)

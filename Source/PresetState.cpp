@@ -1,10 +1,10 @@
 // The processor's project state, preset files and the reset to defaults.
 
 #include "Constants.h"
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
+#include "RegularFile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -85,6 +85,7 @@ void AnveloraAudioProcessor::setStateInformation (const void* data, int sizeInBy
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
     presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
     applyParameters (*element);
+    presetInForceChanged.sendChangeMessage();
 }
 
 bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
@@ -120,6 +121,7 @@ bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
     }
 
     presetURL = juce::URL (file);
+    showHint ({});
     return true;
 }
 
@@ -130,7 +132,8 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
 
     const auto file = url.getLocalFile();
 
-    if (! file.existsAsFile())
+    // A pipe or device named like a preset is no preset file; opening it could block.
+    if (! RegularFile::exists (file))
     {
         showHint ("This is not an Anvelora Preset File");
         return false;
@@ -139,7 +142,10 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
     const auto element = PresetXml::parseFile (file);
 
     if (element == nullptr)
+    {
+        showHint ({});
         return false;
+    }
 
     const bool isPreset = element->hasTagName (PresetXml::rootTag);
 
@@ -149,6 +155,7 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
         applyParameters (*element);
     }
 
+    showHint ({});
     repaintEditor();
     return isPreset;
 }
@@ -175,8 +182,7 @@ void AnveloraAudioProcessor::showHint (const juce::String& message)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (auto* editor = dynamic_cast<AnveloraAudioProcessorEditor*> (getActiveEditor()))
-        editor->hintDisplay->showText (message);
+    presetMessage.post (message);
 }
 
 void AnveloraAudioProcessor::repaintEditor()

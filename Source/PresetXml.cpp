@@ -1,5 +1,7 @@
 #include "PresetXml.h"
 
+#include "RegularFile.h"
+
 #include <cstring>
 
 namespace
@@ -8,18 +10,34 @@ namespace
 // would overflow the stack. Ours is one flat element; allow some slack.
 constexpr int maxElementDepth = 32;
 
-bool isNestedTooDeeply (const juce::String& text)
+struct Shape
+{
+    bool nestedTooDeeply = false;
+    // JUCE's parser takes a document that stops inside the root element (even
+    // inside its start tag) and keeps the attributes read so far; a state or
+    // preset cut short must be refused instead of applied in part.
+    bool rootClosed = false;
+};
+
+Shape shapeOf (const juce::String& text)
 {
     // Steps with getAndAdvance, not ++: the text may hold broken UTF-8, and ++
     // would skip a lead byte's continuation bytes even past the terminator.
-    auto skipPast = [] (juce::String::CharPointerType p, const char* end)
+    // Returns whether the terminator was found.
+    auto skipPast = [] (juce::String::CharPointerType& p, const char* end)
     {
         const auto length = (int) std::strlen (end);
         while (! p.isEmpty() && juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (end), length) != 0)
             p.getAndAdvance();
-        return p.isEmpty() ? p : p + length;
+
+        if (p.isEmpty())
+            return false;
+
+        p += length;
+        return true;
     };
 
+    Shape shape;
     int depth = 0;
     auto p = text.getCharPointer();
 
@@ -32,15 +50,17 @@ bool isNestedTooDeeply (const juce::String& text)
         }
 
         if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            p = skipPast (p, "-->");
+            skipPast (p, "-->");
         else if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            p = skipPast (p, "]]>");
+            skipPast (p, "]]>");
         else if (p[1] == '?' || p[1] == '!')
-            p = skipPast (p, ">");
+            skipPast (p, ">");
         else if (p[1] == '/')
         {
-            --depth;
-            p = skipPast (p, ">");
+            const bool closedAtRoot = --depth == 0;
+
+            if (skipPast (p, ">") && closedAtRoot)
+                shape.rootClosed = true;
         }
         else
         {
@@ -58,12 +78,25 @@ bool isNestedTooDeeply (const juce::String& text)
                 previous = p.getAndAdvance();
             }
 
-            if (previous != '/' && ++depth > maxElementDepth)
-                return true;
+            if (p.isEmpty())
+                break; // the tag never ends
+
+            ++p;
+
+            if (previous == '/')
+            {
+                if (depth == 0)
+                    shape.rootClosed = true;
+            }
+            else if (++depth > maxElementDepth)
+            {
+                shape.nestedTooDeeply = true;
+                break;
+            }
         }
     }
 
-    return false;
+    return shape;
 }
 } // namespace
 
@@ -71,7 +104,12 @@ namespace PresetXml
 {
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || isNestedTooDeeply (text))
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return nullptr;
+
+    const auto shape = shapeOf (text);
+
+    if (shape.nestedTooDeeply || ! shape.rootClosed)
         return nullptr;
 
     return juce::XmlDocument::parse (text);
@@ -79,22 +117,12 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+    const auto bytes = RegularFile::read (file, maxPresetFileBytes);
+
+    if (! bytes.has_value())
         return nullptr;
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return nullptr;
-
-    // Read at most the cap even if the file grew since the size check.
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxPresetFileBytes + 1);
-
-    if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
-        return nullptr;
-
-    return parseText (bytes.toString());
+    return parseText (bytes->toString());
 }
 
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
@@ -107,10 +135,11 @@ std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes
 
     const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (stringLength <= 0)
+    // A blob shorter than its own header says was cut short: refuse it rather
+    // than apply the part that survived.
+    if (stringLength <= 0 || stringLength > sizeInBytes - 8)
         return nullptr;
 
-    return parseText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin (sizeInBytes - 8, stringLength)));
+    return parseText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, stringLength));
 }
 } // namespace PresetXml

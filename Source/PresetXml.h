@@ -11,13 +11,15 @@ namespace PresetXml
 inline constexpr const char* rootTag = "ANVELORAV1SETTINGS";
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
-// The parsed document element, or null for text that is not plain XML.
+// The parsed document element, or null for text that is not plain XML or
+// whose root element is not closed (a document cut short).
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 // The parsed document element of a preset file, or null when the file is
-// missing, too large, unreadable or not plain XML.
+// missing, not a regular file, too large, unreadable or not plain XML.
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
-// Unpacks JUCE's binary XML form (as written by copyXmlToBinary), or null.
+// Unpacks JUCE's binary XML form (as written by copyXmlToBinary), or null;
+// also null when the blob is shorter than its length field says.
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes);
 } // namespace PresetXml

@@ -98,7 +98,6 @@ Upsampler::Upsampler (int newFactor, int newTaps, int newBlockSize, bool tablesO
     historyEnd = blockSize + taps;
     outputLength = blockSize * factor;
     history.assign (idx (taps + maxBlockSize), 0.0f);
-    output.assign (idx (maxOversampledLength), 0.0f);
     branchIndex = 0;
     phase = 0.0f;
     halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
@@ -143,9 +142,10 @@ void Upsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool tabl
     std::fill (branchCoefs.begin(), branchCoefs.begin() + taps, 0.0f);
     blockSize = newBlockSize;
     historyEnd = blockSize + taps;
-    std::fill (history.begin(), history.end(), 0.0f);
+    // Only the first taps samples carry over into a run; the rest of the
+    // history is written by process before it is read.
+    std::fill (history.begin(), history.begin() + taps, 0.0f);
     outputLength = blockSize * factor;
-    std::fill (output.begin(), output.end(), 0.0f);
     branchIndex = 0;
     phase = 0.0f;
     halfTaps = taps % 2 == 1 ? (taps - 1) / 2 : taps / 2;
@@ -268,8 +268,10 @@ void Upsampler::process (const float* src, float* dst, int numSamples)
     const int n = numSamples;
     const float step = 1.0f / static_cast<float> (L);
 
-    std::fill (output.begin(), output.begin() + n * L, 0.0f);
+    // The input is in the history before any output is written, so dst
+    // may be src.
     std::copy (src, src + n, history.begin() + T);
+    std::fill (dst, dst + n * L, 0.0f);
 
     // After prepare the stream starts with startIndex - halfTaps silent frames,
     // however the first runs are split.
@@ -300,7 +302,7 @@ void Upsampler::process (const float* src, float* dst, int numSamples)
             for (int k = 0; k < T; ++k)
                 sum += in[k] * coefs[k];
 
-            output[idx (L * frame + j)] = sum;
+            dst[L * frame + j] = sum;
 
             phase = static_cast<float> (static_cast<double> (phase) + static_cast<double> (step));
 
@@ -313,7 +315,6 @@ void Upsampler::process (const float* src, float* dst, int numSamples)
     std::copy (history.begin() + n, history.begin() + n + T, history.begin());
 
     startIndex = halfTaps + (silentFrames - firstFrame);
-    std::copy (output.begin(), output.begin() + n * L, dst);
 }
 
 void Upsampler::processFrames (const float* src, float* dst, int numSamples)
@@ -348,23 +349,32 @@ void Upsampler::processFrames (const float* src, float* dst, int numSamples)
 //==============================================================================
 Downsampler::Downsampler() : Downsampler (8, 9, 512, true) {}
 
-Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
-    : factor (newFactor), taps (newTaps), designTaps (newTaps), useTables (tablesOn)
+Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn, Path newPath)
+    : path (newPath), factor (newFactor), taps (newTaps), designTaps (newTaps), useTables (tablesOn)
 {
     selectKernel();
     blockSize = newBlockSize;
     inputLength = blockSize * factor;
     outputLength = blockSize;
-    inputCopy.assign (idx (maxInputLength), 0.0f);
-    output.assign (idx (maxOutputLength), 0.0f);
-    convolutionOutput.assign (idx (maxConvolutionLength), 0.0f);
-    overlap.assign (idx (maxConvolutionLength), 0.0f);
-    directHistory.assign (idx (maxConvolutionLength), 0.0f);
+
+    if (path == Path::fft)
+    {
+        inputCopy.assign (idx (maxInputLength), 0.0f);
+        output.assign (idx (maxOutputLength), 0.0f);
+        convolutionOutput.assign (idx (maxConvolutionLength), 0.0f);
+        overlap.assign (idx (maxConvolutionLength), 0.0f);
+        // Sized for the largest block the arrays allow, so that prepare never
+        // has to grow it.
+        convolution = std::make_unique<ConvolutionKernelIPP> (maxInputLength, 73);
+        convolution->reset (maxInputLength, 73);
+    }
+    else
+    {
+        inputCapacity = inputLength;
+    }
+
+    directHistory.assign (idx (path == Path::fft ? maxConvolutionLength : inputCapacity + maxKernelLength - 1), 0.0f);
     directPhases.assign (idx (8 * (maxDirectRun + 73 + 1)), 0.0f);
-    // Sized for the largest block the arrays allow, so that prepare never
-    // has to grow it.
-    convolution = std::make_unique<ConvolutionKernelIPP> (maxInputLength, 73);
-    convolution->reset (maxInputLength, 73);
     gain = 1.0f;
 }
 
@@ -392,7 +402,7 @@ void Downsampler::selectKernel()
 
 void Downsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
 {
-    assert (newBlockSize <= maxOutputLength && newBlockSize * newFactor <= maxInputLength);
+    assert (newBlockSize <= maxOutputLength && newBlockSize * newFactor <= inputCapacity);
 
     factor = newFactor;
     taps = newTaps;
@@ -401,19 +411,33 @@ void Downsampler::prepare (int newFactor, int newTaps, int newBlockSize, bool ta
     selectKernel();
     assert (newBlockSize * newFactor + kernelLength - 1 <= maxConvolutionLength);
 
+    assert (path == Path::fft || kernelLength <= maxKernelLength);
+
     blockSize = newBlockSize;
     inputLength = blockSize * factor;
     outputLength = blockSize;
-    std::fill (inputCopy.begin(), inputCopy.end(), 0.0f);
-    std::fill (output.begin(), output.end(), 0.0f);
-    std::fill (convolutionOutput.begin(), convolutionOutput.end(), 0.0f);
-    std::fill (overlap.begin(), overlap.end(), 0.0f);
-    std::fill (directHistory.begin(), directHistory.end(), 0.0f);
-    convolution->reset (inputLength, kernelLength);
+    // The direct path reads only the last kernelLength - 1 inputs of earlier
+    // runs; the rest of its history is written before it is read.
+    std::fill (directHistory.begin(), directHistory.begin() + (kernelLength - 1), 0.0f);
+
+    if (path == Path::fft)
+    {
+        std::fill (inputCopy.begin(), inputCopy.end(), 0.0f);
+        std::fill (output.begin(), output.end(), 0.0f);
+        std::fill (convolutionOutput.begin(), convolutionOutput.end(), 0.0f);
+        std::fill (overlap.begin(), overlap.end(), 0.0f);
+        convolution->reset (inputLength, kernelLength);
+    }
 }
 
 void Downsampler::process (const float* src, float* dst, int numSamples)
 {
+    if (path == Path::direct)
+    {
+        processDirect (src, dst, numSamples);
+        return;
+    }
+
     if (numSamples <= 0)
         return;
 

@@ -70,7 +70,6 @@ private:
     int historyEnd = 521;
     std::vector<float> history;
     int outputLength = 4096;
-    std::vector<float> output;
     bool useTables = true;
     ResamplerKernelSet tables;
     std::vector<float> designedKernel;
@@ -88,11 +87,21 @@ private:
 // Decimator: filters blockSize * factor oversampled samples with its low-pass
 // kernel by FFT convolution, adds the previous runs' filter tail (overlap-add)
 // and keeps every factor-th sample.
+//
+// Built with Path::direct it only decimates directly (processDirect): it then
+// holds no FFT convolution and no overlap-add arrays, and its arrays are sized
+// for the constructor's blockSize * factor oversampled samples per call.
 class Downsampler
 {
 public:
+    enum class Path
+    {
+        fft,   // process() by FFT convolution; processDirect() works too
+        direct // processDirect() only; process() decimates directly
+    };
+
     Downsampler();
-    Downsampler (int factor, int taps, int blockSize, bool useTables);
+    Downsampler (int factor, int taps, int blockSize, bool useTables, Path path = Path::fft);
 
     Downsampler (const Downsampler&) = delete;
     Downsampler& operator= (const Downsampler&) = delete;
@@ -117,6 +126,7 @@ public:
     // differs in the last bits, which the chain's low-cut filters amplify).
     void processDirect (const float* src, float* dst, int numSamples);
 
+    Path getPath() const { return path; }
     int getFactor() const { return factor; }
     int getTaps() const { return taps; }
     int getBlockSize() const { return blockSize; }
@@ -129,7 +139,11 @@ private:
     static constexpr int maxInputLength = 32768;
     static constexpr int maxOutputLength = 4096;
     static constexpr int maxConvolutionLength = 32768 + 73 - 1;
+    static constexpr int maxKernelLength = 73;
 
+    Path path = Path::fft;
+    // Oversampled samples per call that the arrays hold.
+    int inputCapacity = maxInputLength;
     const float* kernel = nullptr;
     std::vector<float> convolutionOutput;
     int factor = 8;

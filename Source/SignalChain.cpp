@@ -3,28 +3,17 @@
 
 #include "PluginProcessor.h"
 
+#include "DrivePath.h"
+#include "ParameterLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 using DriveStage::ChainParameters;
-using DriveStage::clampTo;
-using DriveStage::softClip2;
 
 namespace
 {
 constexpr int resamplerSubBlock = 32;
-
-template <typename Typed>
-Typed* typed (juce::RangedAudioParameter* parameter)
-{
-    auto* result = dynamic_cast<Typed*> (parameter);
-    jassert (result != nullptr);
-    return result;
-}
 
 void prepareResamplers (Upsampler& up, Downsampler& down, int factor, int taps)
 {
@@ -33,81 +22,28 @@ void prepareResamplers (Upsampler& up, Downsampler& down, int factor, int taps)
 }
 } // namespace
 
-void AnveloraAudioProcessor::bindChainParameters()
-{
-    auto& t = typedParameters;
-    using F = juce::AudioParameterFloat;
-    using B = juce::AudioParameterBool;
-    using I = juce::AudioParameterInt;
-
-    t.attackTime = typed<F> (attackTimeParam);
-    t.releaseTime = typed<F> (releaseTimeParam);
-    t.speed = typed<F> (transientShaperSpeedParam);
-    t.character = typed<F> (transientShaperCharacterParam);
-    t.drive = typed<F> (driveParam);
-    t.driveModAmount = typed<F> (driveModAmountParam);
-    t.morph = typed<F> (morphParam);
-    t.morphModAmount = typed<F> (morphModAmountParam);
-    t.bias = typed<F> (biasParam);
-    t.biasModAmount = typed<F> (biasModAmountParam);
-    t.boostFreq = typed<F> (boostFreqParam);
-    t.boostAmount = typed<F> (boostAmountParam);
-    t.mix = typed<F> (mixParam);
-    t.volume = typed<F> (volumeParam);
-    t.feedback = typed<F> (feedbackParam);
-    t.driveFilterCut = typed<F> (driveFilterCutParam);
-    t.driveFilterRes = typed<F> (driveFilterResParam);
-    t.driveFilterMix = typed<F> (driveFilterMixParam);
-    t.toneFilterCut = typed<F> (toneFilterCutParam);
-    t.toneFilterCutMod = typed<F> (toneFilterCutModParam);
-    t.toneFilterRes = typed<F> (toneFilterResParam);
-    t.toneFilterMix = typed<F> (toneFilterMixParam);
-    t.x2 = typed<B> (x2Param);
-    t.bypassDrive = typed<B> (bypassDriveParam);
-    t.toneFilterOnOff = typed<B> (toneFilterOnOffParam);
-    t.extSideChain = typed<B> (extSideChainParam);
-    t.enablePuncher2 = typed<B> (enablePuncher2Param);
-    t.driveModel = typed<I> (driveModelParam);
-    t.playbackQ = typed<I> (playbackQParam);
-    t.renderQ = typed<I> (renderQParam);
-}
-
+// The block's snapshot: the plain values the table names, then what the
+// chain derives from the others.
 ChainParameters AnveloraAudioProcessor::readChainParameters() const
 {
-    const auto& t = typedParameters;
     ChainParameters p;
 
-    p.boostFrequency = t.boostFreq->get();
-    p.boostAmount = t.boostAmount->get();
-    p.driveModDepth = static_cast<float> (2.0 * (static_cast<double> (t.driveModAmount->get()) - 0.5));
-    p.biasModDepth = static_cast<float> (static_cast<double> (2.0f * (t.biasModAmount->get() - 0.5f)) * 0.25);
-    p.morphModDepth = static_cast<float> (2.0 * (static_cast<double> (t.morphModAmount->get()) - 0.5));
-    p.punch = 2.0f * (t.attackTime->get() - 0.5f);
-    p.body = 2.0f * (t.releaseTime->get() - 0.5f);
-    p.speed = t.speed->get();
-    p.character = t.character->get();
+    for (const auto& row : parameterTable)
+    {
+        const auto* parameter = this->*row.member;
 
-    p.drive = t.drive->get();
-    p.morph = t.morph->get();
-    p.bias = t.bias->get();
-    p.biasModAmount = t.biasModAmount->get();
-    p.driveFilterCut = t.driveFilterCut->get();
-    p.driveFilterRes = t.driveFilterRes->get();
-    p.driveFilterMix = t.driveFilterMix->get();
-    p.toneFilterCut = t.toneFilterCut->get();
-    p.toneFilterCutMod = t.toneFilterCutMod->get();
-    p.toneFilterRes = t.toneFilterRes->get();
-    p.toneFilterMix = t.toneFilterMix->get();
-    p.feedback = t.feedback->get();
-    p.mix = t.mix->get();
-    p.volume = t.volume->get();
+        if (row.snapshot.value != nullptr)
+            p.*row.snapshot.value = plainFloat (parameter);
+        else if (row.snapshot.on != nullptr)
+            p.*row.snapshot.on = isOn (parameter);
+    }
 
-    p.tube = t.driveModel->get() != 0;
-    p.x2 = t.x2->get();
-    p.alt = t.enablePuncher2->get();
-    p.bypassDrive = t.bypassDrive->get();
-    p.postFilterOn = t.toneFilterOnOff->get();
-    p.extSideChain = t.extSideChain->get();
+    p.driveModDepth = static_cast<float> (2.0 * (static_cast<double> (plainFloat (driveModAmountParam)) - 0.5));
+    p.biasModDepth = static_cast<float> (static_cast<double> (2.0f * (p.biasModAmount - 0.5f)) * 0.25);
+    p.morphModDepth = static_cast<float> (2.0 * (static_cast<double> (plainFloat (morphModAmountParam)) - 0.5));
+    p.punch = 2.0f * (plainFloat (attackTimeParam) - 0.5f);
+    p.body = 2.0f * (plainFloat (releaseTimeParam) - 0.5f);
+    p.tube = plainInt (driveModelParam) != 0;
     return p;
 }
 
@@ -122,16 +58,13 @@ double AnveloraAudioProcessor::chainSampleRate() const
 //==============================================================================
 void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    bindChainParameters();
     preparedSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
-    for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
-        ramp->set (0.0f);
-
-    driveFilterCutRamp.set (22050.0f);
-    toneFilterCutRamp.set (22050.0f);
+    ramps.zeroDriveAndBias();
+    ramps.driveFilterCutRamp.set (22050.0f);
+    ramps.toneFilterCutRamp.set (22050.0f);
     outputGain.set (1.0f);
-    mixRamp.set (0.8f);
+    ramps.mixRamp.set (0.8f);
 
     oversamplingFactor = 4;
     resamplerTaps = 9;
@@ -155,14 +88,14 @@ void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
     // The playback quality just applied, so the first real-time block does not
     // prepare again. Prepared offline, the render quality was applied: the
     // first real-time block must then apply the playback quality.
-    currentPlaybackQuality = isNonRealtime() ? -1 : typedParameters.playbackQ->get();
+    currentPlaybackQuality = isNonRealtime() ? renderQualityInForce : plainInt (playbackQParam);
     requestedPlaybackQuality = currentPlaybackQuality;
 }
 
 void AnveloraAudioProcessor::updateQuality()
 {
     resamplerTaps = 9;
-    const int quality = isNonRealtime() ? typedParameters.renderQ->get() : typedParameters.playbackQ->get();
+    const int quality = isNonRealtime() ? plainInt (renderQParam) : plainInt (playbackQParam);
     const double rate = chainSampleRate();
     const int factor = (quality == 1 && rate < 96000.0) ? 8 : 4;
 
@@ -202,8 +135,7 @@ void AnveloraAudioProcessor::prepareChannel (int ch)
 
 void AnveloraAudioProcessor::reset()
 {
-    for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
-        ramp->set (0.0f);
+    ramps.zeroDriveAndBias();
 
     driveModDisplay = 0.0f;
     morphModDisplay = 0.0f;
@@ -251,11 +183,16 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
     const int nSide = sideBus.getNumChannels();
     const int numSamples = mainBus.getNumSamples();
 
-    requestedPlaybackQuality = typedParameters.playbackQ->get();
+    requestedPlaybackQuality = plainInt (playbackQParam);
 
-    if (requestedPlaybackQuality != currentPlaybackQuality && ! isNonRealtime())
+    // Some hosts export without preparing again and only mark the blocks
+    // offline: the first offline block applies the render quality, the first
+    // real-time block after it the playback quality.
+    const int wantedQuality = isNonRealtime() ? renderQualityInForce : requestedPlaybackQuality;
+
+    if (wantedQuality != currentPlaybackQuality)
     {
-        currentPlaybackQuality = requestedPlaybackQuality;
+        currentPlaybackQuality = wantedQuality;
         updateQuality();
     }
 
@@ -264,10 +201,8 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
 
     const ChainParameters p = readChainParameters();
 
-    for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp,
-                        &tubeBiasRamp, &morphRamp, &driveFilterCutRamp, &driveFilterResRamp, &toneFilterCutRamp,
-                        &mixRamp, &outputGain })
-        ramp->previous = ramp->current;
+    ramps.startBlock();
+    outputGain.previous = outputGain.current;
 
     transistorShaper = DriveStage::TransistorShaper {};
     channelClearedThisBlock.fill (false);
@@ -383,365 +318,54 @@ bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float*
 }
 
 //==============================================================================
-namespace
-{
-// What the drive stage works out once per host-rate sample, for the factor
-// oversampled samples that follow it.
-struct FrameValues
-{
-    DriveStage::TubeShaper tube;
-    DriveStage::TransistorShaper transistor;
-    float driveCut, driveRes, driveSaturation, driveUnused;
-    float postCut, postRes;
-    float wetWeight, dryWeight;
-};
-
-constexpr int maxFrames = 32;
-constexpr int maxFactor = 8;
-
-#if defined(__SSE2__)
-// Four samples of the dry/wet mix and both soft clips, with the same
-// single-precision operations as softClip2 (sqrtps and divps round exactly
-// as their scalar forms), so the same floats; the scalar loop cannot be
-// vectorised because of std::sqrt's errno check.
-void mixAndClip4 (const float* wet, float* io, float wetWeight, float dryWeight)
-{
-    const __m128 half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
-
-    auto clip = [&] (__m128 x)
-    {
-        const __m128 h = _mm_mul_ps (half, x);
-        return _mm_mul_ps (two, _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), one))));
-    };
-
-    const __m128 mixed = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (wetWeight), _mm_loadu_ps (wet)),
-                                     _mm_mul_ps (_mm_set1_ps (dryWeight), _mm_loadu_ps (io)));
-    _mm_storeu_ps (io, clip (clip (mixed)));
-}
-#endif
-} // namespace
-
 // The drive stage over one run of length host-rate samples (length x factor
-// oversampled ones), in place, in chunks of up to maxFrames host-rate samples.
-// Values that change once per host-rate sample are worked out first for the
-// whole chunk, then the audio runs through the path. Without feedback no
-// sample depends on the previous one's output, so each step of the path runs
-// over the whole chunk before the next: every sample still sees the same
-// operations in the same order and every filter the same sequence of inputs
-// and settings, but the loops are short and independent from sample to
-// sample.
+// oversampled ones), in place, in chunks of up to maxFrames host-rate samples:
+// the values that change once per host-rate sample first, for the whole chunk,
+// then the audio through the path (DrivePath.h).
 void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, float rampOrigin,
                                             float blockLength, const ChainParameters& p)
 {
+    using namespace DriveStage;
     const auto c = static_cast<std::size_t> (ch);
     const int factor = activeFactor;
     jassert (factor <= maxFactor);
 
+    const PathSwitches switches (p);
+    FrameControl control (p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling);
     auto& detector = *transientShapers[c];
     // The per-sample filters work on local copies, written back at the end:
     // their state then stays in registers instead of being reloaded after
     // every store into the sample buffer.
     PeakFilter boost = *boostFilters[c];
-    auto& driveFilter = *driveFilters[c];
-    auto& postFilter = *postFilters[c];
     BiquadFilter highPass = *driveHighPass[c];
-
-    const float feedback = p.feedback;
-    const float filterMix = p.driveFilterMix;
-    const float postMix = p.toneFilterMix;
-    const float drive2 = p.drive * p.drive;
-    const bool tube = p.tube;
-    const bool x2 = p.x2;
-    const bool alt = p.alt;
-    const bool bypass = ! tube && p.bypassDrive;
-    const bool postOn = p.postFilterOn;
-    // The drive filter runs, and so needs its coefficients, only here.
-    const bool driveFilterRuns = x2 || bypass;
-
-    DriveStage::TransistorShaper& tr = transistorShaper;
-    tr.A = 0.0f;
-    tr.B = 0.0f;
-    // Every sub-block starts from the same working values; their curves are
-    // worked out once.
-    static const DriveStage::TubeShaper tubeStart;
-    DriveStage::TubeShaper tb = tubeStart;
-    DriveStage::DecibelGain tubeGain, shapingGain, foldGain;
+    Path path (switches, p, factor, boost, *driveFilters[c], highPass, *postFilters[c]);
 
     float last = lastOutput[ch];
-    // Without feedback the memory feeds nothing back: leaving it out of the
-    // per-sample path lets the path run step by step over the chunk, and
-    // only the run's last value needs its soft clip. (x + 0 is x.)
-    const bool feedsBack = feedback != 0.0f;
     float lastWet = 0.0f;
-
     FrameValues frames[maxFrames];
-    float wet[maxFrames * maxFactor];
+    float scratch[maxFrames * maxFactor];
 
     for (int k0 = 0; k0 < length; k0 += maxFrames)
     {
         const int numFrames = std::min (maxFrames, length - k0);
-        const int n = numFrames * factor;
         const float* detectorSamples = detectorFifo[c].data() + k0;
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const float t = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
+            control.next (frames[k], detector.processSample (detectorSamples[k]), t);
+        }
+
         float* chunk = samples + k0 * factor;
 
-        for (int k = 0; k < numFrames; ++k)
-        {
-            FrameValues& v = frames[k];
-            const float t = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
-
-            const float g = detector.processSample (detectorSamples[k]);
-            const float e = fastPow10 (g / 10.0f);
-            const float gd = g * p.driveModDepth;
-
-            if (tube)
-            {
-                const float cBias = DriveStage::tubeBias (
-                    tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t), p.biasModAmount, e);
-                const float G = tubeGain (gd, tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t));
-                const float D = DriveStage::tubeDistortion (morphRamp.advance (p.morph, t), p.morphModDepth, e);
-                tb.update (G, D, DriveStage::tubeWorkingPoint (cBias));
-                const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
-
-                if (driveFilterRuns)
-                {
-                    v.driveCut = clampTo (30.0f, cutoffCeiling, cut);
-                    v.driveRes = clampTo (0.019f, 1.9f, 1.9f * p.driveFilterRes);
-                    v.driveSaturation = 1.5f;
-                    v.driveUnused = 1.0f;
-                }
-
-                v.tube = tb;
-            }
-            else
-            {
-                tr.A = shapingGain (gd, transistorDriveRampA.advance (20.0f * drive2, t));
-                tr.B = foldGain (gd, transistorDriveRampB.advance (20.9921f * drive2, t));
-                tr.setMorph (DriveStage::transistorMorph (morphRamp.advance (p.morph, t), p.morphModDepth, g));
-                tr.P = DriveStage::positiveSideFactor (
-                    DriveStage::transistorBias (transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
-                const float cut = driveFilterCutRamp.advance (p.driveFilterCut, t);
-                const float res = driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
-
-                if (driveFilterRuns)
-                {
-                    v.driveCut = clampTo (30.0f, cutoffCeiling, cut);
-                    v.driveRes = clampTo (0.019f, 1.9f, res);
-                    v.driveSaturation = bypass ? tr.A : 1.5f;
-                    v.driveUnused = tr.P;
-                }
-
-                v.transistor = tr;
-            }
-
-            if (postOn)
-            {
-                const float cut = toneFilterCutRamp.advance (p.toneFilterCut, t);
-                modulatedToneFilterCut = clampTo (30.0f, cutoffCeiling,
-                                                  cut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
-                v.postCut = modulatedToneFilterCut;
-                v.postRes = 1.9f * p.toneFilterRes;
-            }
-
-            const float mix = mixRamp.advance (p.mix, t);
-            v.wetWeight = mix * 0.9f;
-            v.dryWeight = 1.0f - mix;
-        }
-
-        // Each filter is set at the start of a host-rate sample, before it
-        // runs that sample's oversampled ones, as the per-sample order has it.
-        auto setDriveFilter = [&] (const FrameValues& v)
-        { driveFilter.set (v.driveCut, v.driveRes, v.driveSaturation, v.driveUnused); };
-        auto setPostFilter = [&] (const FrameValues& v) { postFilter.set (v.postCut, v.postRes, 1.5f, 1.0f); };
-
-        if (feedsBack)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                const FrameValues& v = frames[k];
-                float* frame = chunk + k * factor;
-
-                if (driveFilterRuns)
-                    setDriveFilter (v);
-
-                if (postOn)
-                    setPostFilter (v);
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    float x = frame[s];
-                    const float dry = x;
-                    x = x + (last * feedback) * feedback;
-                    x = boost.processSample (x);
-
-                    if (tube)
-                    {
-                        x = v.tube.passes (x);
-
-                        if (x2)
-                        {
-                            const float y = driveFilter.processSample (x);
-                            x = filterMix * y + (1.0f - filterMix) * x;
-                            x = v.tube.passes (x);
-                        }
-
-                        x = v.tube.level * x;
-                    }
-                    else if (bypass)
-                    {
-                        const float y = driveFilter.processSampleSaturated (x);
-                        x = filterMix * y + (1.0f - filterMix) * x;
-                    }
-                    else
-                    {
-                        x = v.transistor.firstStage (x, alt, x2);
-
-                        if (x2)
-                        {
-                            const float y = driveFilter.processSample (x);
-                            x = filterMix * y + (1.0f - filterMix) * x;
-                            x = v.transistor.secondStage (x, alt);
-                        }
-                    }
-
-                    highPass.processSample (x, &x);
-
-                    if (postOn)
-                    {
-                        const float pre = x;
-                        x = postFilter.processSample (x);
-                        x = (1.0f - postMix) * pre + postMix * x;
-                    }
-
-                    last = softClip2 (x);
-                    x = softClip2 (v.wetWeight * x + v.dryWeight * dry);
-                    frame[s] = softClip2 (x);
-                }
-            }
-
-            continue;
-        }
-
-        for (int i = 0; i < n; ++i)
-            wet[i] = boost.processSample (chunk[i]);
-
-        // The drive filter with its mix, over the chunk.
-        auto driveFilterPass = [&] (bool saturated)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                setDriveFilter (frames[k]);
-                float* w = wet + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const float x = w[s];
-                    const float y = saturated ? driveFilter.processSampleSaturated (x) : driveFilter.processSample (x);
-                    w[s] = filterMix * y + (1.0f - filterMix) * x;
-                }
-            }
-        };
-
-        if (tube)
-        {
-            auto tubePass = [&]
-            {
-                for (int k = 0; k < numFrames; ++k)
-                {
-                    const DriveStage::TubeShaper& curve = frames[k].tube;
-                    float* w = wet + k * factor;
-
-                    for (int s = 0; s < factor; ++s)
-                        w[s] = curve.passes (w[s]);
-                }
-            };
-
-            tubePass();
-
-            if (x2)
-            {
-                driveFilterPass (false);
-                tubePass();
-            }
-
-            for (int k = 0; k < numFrames; ++k)
-            {
-                const float level = frames[k].tube.level;
-                float* w = wet + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                    w[s] = level * w[s];
-            }
-        }
-        else if (bypass)
-        {
-            driveFilterPass (true);
-        }
+        if (switches.feedsBack)
+            path.run<true> (frames, numFrames, chunk, last, scratch);
         else
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                const DriveStage::TransistorShaper& shaper = frames[k].transistor;
-                float* w = wet + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                    w[s] = shaper.firstStage (w[s], alt, x2);
-            }
-
-            if (x2)
-            {
-                driveFilterPass (false);
-
-                for (int k = 0; k < numFrames; ++k)
-                {
-                    const DriveStage::TransistorShaper& shaper = frames[k].transistor;
-                    float* w = wet + k * factor;
-
-                    for (int s = 0; s < factor; ++s)
-                        w[s] = shaper.secondStage (w[s], alt);
-                }
-            }
-        }
-
-        for (int i = 0; i < n; ++i)
-            highPass.processSample (wet[i], &wet[i]);
-
-        if (postOn)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                setPostFilter (frames[k]);
-                float* w = wet + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const float pre = w[s];
-                    const float x = postFilter.processSample (pre);
-                    w[s] = (1.0f - postMix) * pre + postMix * x;
-                }
-            }
-        }
-
-        lastWet = wet[n - 1];
-
-        for (int k = 0; k < numFrames; ++k)
-        {
-            const float wetWeight = frames[k].wetWeight;
-            const float dryWeight = frames[k].dryWeight;
-            const float* w = wet + k * factor;
-            float* frame = chunk + k * factor;
-            int s = 0;
-
-#if defined(__SSE2__)
-            for (; s + 4 <= factor; s += 4)
-                mixAndClip4 (w + s, frame + s, wetWeight, dryWeight);
-#endif
-
-            for (; s < factor; ++s)
-                frame[s] = softClip2 (softClip2 (wetWeight * w[s] + dryWeight * frame[s]));
-        }
+            lastWet = path.run<false> (frames, numFrames, chunk, last, scratch);
     }
 
-    lastOutput[ch] = feedsBack || length == 0 ? last : softClip2 (lastWet);
+    // Without feedback only the run's last wet sample needs its soft clip.
+    lastOutput[ch] = switches.feedsBack || length == 0 ? last : softClip2 (lastWet);
     *boostFilters[c] = boost;
     *driveHighPass[c] = highPass;
 }

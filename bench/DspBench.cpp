@@ -2,6 +2,7 @@
 // chain does for one channel and one 32-sample sub-block, at 4x (arg 4) or
 // 8x (arg 8). Figures only; nothing here fails on time.
 
+#include "FastExp.h"
 #include "Filters.h"
 #include "ResamplerKernels.h"
 #include "Resamplers.h"
@@ -238,6 +239,60 @@ void BM_PowerSoftClip (benchmark::State& state)
     }
 }
 
+// The tube curve's exponential: the library's expf one value at a time,
+// FastExp's one and four at a time, over arguments the curve sees.
+std::vector<float> tubeArguments (std::size_t n)
+{
+    auto v = noise (n);
+
+    for (auto& x : v)
+        x = -1.2f * (8.0f * x + 6.0f);
+
+    return v;
+}
+
+void BM_ExpLibrary (benchmark::State& state)
+{
+    const auto in = tubeArguments (oversampled (state));
+    std::vector<float> out (in.size());
+
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = std::exp (in[i]);
+
+        benchmark::DoNotOptimize (out.data());
+    }
+}
+
+void BM_FastExp (benchmark::State& state)
+{
+    const auto in = tubeArguments (oversampled (state));
+    std::vector<float> out (in.size());
+
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = FastExp::fastExp (in[i]);
+
+        benchmark::DoNotOptimize (out.data());
+    }
+}
+
+void BM_FastExp4 (benchmark::State& state)
+{
+    const auto in = tubeArguments (oversampled (state));
+    std::vector<float> out (in.size());
+
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i + 4 <= in.size(); i += 4)
+            FastExp::fastExp4 (in.data() + i, out.data() + i);
+
+        benchmark::DoNotOptimize (out.data());
+    }
+}
+
 void factors (benchmark::internal::Benchmark* b)
 {
     b->Arg (4)->Arg (8);
@@ -254,3 +309,6 @@ BENCHMARK (BM_BiquadHighPass)->Apply (factors);
 BENCHMARK (BM_TransistorShaper)->Apply (factors);
 BENCHMARK (BM_TubeShaper)->Apply (factors);
 BENCHMARK (BM_PowerSoftClip)->Apply (factors);
+BENCHMARK (BM_ExpLibrary)->Apply (factors);
+BENCHMARK (BM_FastExp)->Apply (factors);
+BENCHMARK (BM_FastExp4)->Apply (factors);

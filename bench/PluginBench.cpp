@@ -1,13 +1,15 @@
 // The whole plug-in's cost through processBlock, stereo, as "x real time" and
-// as % of one core. Run: scripts/bench.sh (or anvelora_bench --benchmark_filter=Plugin).
+// as % of one core, from the CPU time of the processing thread (wall-clock
+// time reads high while other work shares the machine). Run: scripts/bench.sh
+// (or anvelora_bench --benchmark_filter=Plugin).
 
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace
@@ -35,13 +37,40 @@ void setPlain (AnveloraAudioProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// args: sample rate, playback quality, block size, heavy setting.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+// The settings measured: the initial preset; "x2" with the post filter; and
+// the tube model with "x2", the post filter and feedback 0.5 (the per-sample
+// recursion).
+enum Setting
+{
+    initial = 0,
+    x2PostFilter = 1,
+    tubeFeedback = 2
+};
+
+const char* settingName (int setting)
+{
+    switch (setting)
+    {
+        case x2PostFilter: return "x2 + post filter";
+        case tubeFeedback: return "tube, x2, post filter, feedback 0.5";
+        default: return "initial preset";
+    }
+}
+
+// args: sample rate, playback quality, block size, setting.
 void BM_Plugin (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const int quality = static_cast<int> (state.range (1));
     const int blockSize = static_cast<int> (state.range (2));
-    const bool heavy = state.range (3) != 0;
+    const int setting = static_cast<int> (state.range (3));
 
     juce::ScopedJuceInitialiser_GUI juce;
     AnveloraAudioProcessor processor;
@@ -52,12 +81,18 @@ void BM_Plugin (benchmark::State& state)
     namespace ID = ParameterIDs;
     setPlain (processor, ID::playbackQ, static_cast<float> (quality));
 
-    if (heavy)
+    if (setting != initial)
     {
         setPlain (processor, ID::x2, 1.0f);
         setPlain (processor, ID::toneFilterOnOff, 1.0f);
         setPlain (processor, ID::toneFilterCut, 3000.0f);
         setPlain (processor, ID::toneFilterRes, 0.5f);
+    }
+
+    if (setting == tubeFeedback)
+    {
+        setPlain (processor, ID::driveModel, 1.0f);
+        setPlain (processor, ID::feedback, 0.5f);
     }
 
     processor.setNonRealtime (false);
@@ -79,7 +114,7 @@ void BM_Plugin (benchmark::State& state)
     juce::MidiBuffer midi;
     int position = 0;
     std::int64_t samples = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
 
     for (auto _ : state)
     {
@@ -94,23 +129,23 @@ void BM_Plugin (benchmark::State& state)
         samples += blockSize;
     }
 
-    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const double elapsed = threadCpuSeconds() - start;
     const double audioSeconds = static_cast<double> (samples) / rate;
     state.counters["x_real_time"] = audioSeconds / elapsed;
     state.counters["core_pct"] = 100.0 * elapsed / audioSeconds;
     state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz, " + (quality == 1 ? "HQ" : "4x") + ", block "
-                    + std::to_string (blockSize) + (heavy ? ", x2 + post filter" : ", initial preset") + ", factor "
+                    + std::to_string (blockSize) + ", " + settingName (setting) + ", factor "
                     + std::to_string (processor.oversamplingFactor.load()));
 }
 
 void pluginArguments (benchmark::internal::Benchmark* b)
 {
-    for (const int heavy : { 0, 1 })
+    for (const int setting : { initial, x2PostFilter, tubeFeedback })
         for (const int rate : { 44100, 48000, 96000 })
             for (const int quality : { 0, 1 })
                 for (const int block : { 32, 128, 512 })
-                    b->Args ({ rate, quality, block, heavy });
+                    b->Args ({ rate, quality, block, setting });
 }
 
-BENCHMARK (BM_Plugin)->Apply (pluginArguments)->ArgNames ({ "rate", "hq", "block", "heavy" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Plugin)->Apply (pluginArguments)->ArgNames ({ "rate", "hq", "block", "setting" })->Unit (benchmark::kMicrosecond);
 } // namespace

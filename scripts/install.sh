@@ -20,6 +20,8 @@ factory="$config/Corvane/Plugin Presets/Anvelora/Presets/Factory"
 mkdir -p "$factory"
 cp -r presets/Factory/. "$factory/"
 echo "Installed the factory presets into $factory"
+# The user's own presets go here; "Save Preset As" opens in it.
+mkdir -p "$config/Corvane/Plugin Presets/Anvelora/Presets/User"
 
 mkdir -p build/demo
 "$host" --plugin "$HOME/.vst3/Anvelora.vst3" --info | grep -v -e "^parameter " -e "^CVNFFTIPP"

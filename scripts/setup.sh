@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build ccache
+  build-essential cmake pkg-config ninja-build ccache patch
   juce-modules-source libfftw3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth

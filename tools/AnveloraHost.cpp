@@ -3,19 +3,31 @@
 // hosting on a real message thread), prints what the host sees, sets
 // parameters, renders audio to WAV and saves or restores the state.
 
+#include "AudioThreadAllocations.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -35,17 +47,42 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
     --block N | random:MAX[:SEED]  block size, fixed or random 1..MAX (default 512)
     --offline                render in offline (non-real-time) mode
     --write-input IN.wav     also write the input it renders from
+    --at S:ACTION            at S seconds into the render, between blocks: "offline" or
+                             "realtime" switches the processing mode without preparing
+                             again (as hosts do for an export), ID=VALUE sets a parameter
+                             (repeatable)
+    --bursts                 put bursts of NaN, +-inf and +-3e38 into the input
+    --no-sidechain-bus       disable the side-chain bus instead of enabling every bus
+    --count-allocations      count heap allocations and frees on the audio thread during
+                             process calls and print them
   --state-out FILE           save the state to FILE at the end
+  --component-state-out FILE save the plug-in's own VST3 component state (IComponent::getState)
   --print-values             print every parameter's value and text at the end
   --editor-snapshot OUT.png  open the editor in a window, grab it from the X server into a PNG
                              and print its size and how many colours it shows
+  --two-editors              open the editors of two instances, close the first and check
+                             that the second still repaints and takes a click
+    --click X,Y              where to click in the editor (default 667,35)
+    --watch ID               the parameter that the click changes (default "PF On/Off")
+  --fuzz-states BLOBS        load each state of BLOBS (4-byte little-endian length, then the
+                             bytes; the first is the baseline loaded before each of the
+                             others) as the plug-in's VST3 component state, then prepare and
+                             play a few blocks; prints one line per state
+    --fuzz-out FILE          write the component state after each load to FILE (same format)
+    --editor-scale S         ... asking the plug-in to draw at content scale S, as a HiDPI host
+                             does (VST3 IPlugViewContentScaleSupport; default 1)
+  --editor-idle SECONDS      benchmark: run with the editor open and then closed, the transport
+                             stopped, for SECONDS each; print the process CPU time of both
 )";
 
 struct Options
 {
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
-    juce::String editorSnapshot;
-    juce::StringArray sets;
+    juce::String editorSnapshot, componentStateOut, fuzzStates, fuzzOut, watch = "PF On/Off";
+    juce::StringArray sets, actions;
+    double editorScale = 1.0, editorIdleSeconds = 0.0;
+    int clickX = 667, clickY = 35;
+    bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
     int block = 512, randomMax = 0;
     unsigned seed = 1;
@@ -77,7 +114,10 @@ Options parse (int argc, char** argv)
         else if (arg == "--info") o.info = true;
         else if (arg == "--state-in") o.stateIn = next();
         else if (arg == "--state-out") o.stateOut = next();
+        else if (arg == "--component-state-out") o.componentStateOut = next();
         else if (arg == "--editor-snapshot") o.editorSnapshot = next();
+        else if (arg == "--editor-scale") o.editorScale = next().getDoubleValue();
+        else if (arg == "--editor-idle") o.editorIdleSeconds = next().getDoubleValue();
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
         else if (arg == "--in") o.inFile = next();
@@ -90,6 +130,20 @@ Options parse (int argc, char** argv)
         else if (arg == "--rate") o.rate = next().getDoubleValue();
         else if (arg == "--offline") o.offline = true;
         else if (arg == "--print-values") o.printValues = true;
+        else if (arg == "--at") o.actions.add (next());
+        else if (arg == "--bursts") o.bursts = true;
+        else if (arg == "--no-sidechain-bus") o.noSidechainBus = true;
+        else if (arg == "--count-allocations") o.countAllocations = true;
+        else if (arg == "--two-editors") o.twoEditors = true;
+        else if (arg == "--watch") o.watch = next();
+        else if (arg == "--fuzz-states") o.fuzzStates = next();
+        else if (arg == "--fuzz-out") o.fuzzOut = next();
+        else if (arg == "--click")
+        {
+            const auto value = next();
+            o.clickX = value.upToFirstOccurrenceOf (",", false, false).getIntValue();
+            o.clickY = value.fromFirstOccurrenceOf (",", false, false).getIntValue();
+        }
         else if (arg == "--block")
         {
             const auto value = next();
@@ -249,21 +303,21 @@ void printValues (juce::AudioPluginInstance& plugin)
                      p->getText (p->getValue(), 100).toRawUTF8());
 }
 
-void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assignment)
+juce::AudioProcessorParameter& findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
-    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
-    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-
     for (auto* p : plugin.getParameters())
         if (parameterId (p) == id || p->getName (100) == id || juce::String (p->getParameterIndex()) == id)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (value);
-            p->endChangeGesture();
-            return;
-        }
+            return *p;
 
     fail ("no parameter " + id);
+}
+
+void setParameter (juce::AudioPluginInstance& plugin, const juce::String& assignment)
+{
+    auto& p = findParameter (plugin, assignment.upToFirstOccurrenceOf ("=", false, false));
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+    p.endChangeGesture();
 }
 
 // A generated stereo test signal.
@@ -337,6 +391,40 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+// Bursts of values that no audio should hold, every 0.3 s for 100 samples.
+void addBursts (juce::AudioBuffer<float>& buffer, double rate)
+{
+    const float values[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 3e38f, -3e38f };
+    const auto period = (int) (0.3 * rate);
+
+    for (int start = period / 2, n = 0; start < buffer.getNumSamples(); start += period, ++n)
+        for (int i = start; i < juce::jmin (start + 100, buffer.getNumSamples()); ++i)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, values[(n + ch) % 5]);
+}
+
+// Something the audio thread does between two blocks, at a sample position.
+struct Action
+{
+    int position = 0;
+    juce::String what;
+};
+
+std::vector<Action> parseActions (const Options& o, double rate)
+{
+    std::vector<Action> actions;
+    for (const auto& a : o.actions)
+    {
+        if (! a.containsChar (':'))
+            fail ("bad --at " + a);
+        actions.push_back ({ (int) std::lround (a.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate),
+                             a.fromFirstOccurrenceOf (":", false, false) });
+    }
+    std::stable_sort (actions.begin(), actions.end(), [] (const auto& x, const auto& y) { return x.position < y.position; });
+    return actions;
+}
+
 void render (juce::AudioPluginInstance& plugin, const Options& o)
 {
     double rate = o.rate > 0 ? o.rate : 48000.0;
@@ -351,11 +439,22 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     else
         input = generate (o, rate);
 
+    if (o.bursts)
+        addBursts (input, rate);
+
     if (o.writeInput.isNotEmpty())
         writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.writeInput), input, rate);
 
     const int maxBlock = o.randomMax > 0 ? o.randomMax : o.block;
     plugin.enableAllBuses();
+    if (o.noSidechainBus)
+    {
+        auto layout = plugin.getBusesLayout();
+        if (layout.inputBuses.size() > 1)
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+        if (! plugin.setBusesLayout (layout))
+            fail ("the plug-in refused to disable its side-chain bus");
+    }
     plugin.setNonRealtime (o.offline);
     plugin.setRateAndBufferSizeDetails (rate, maxBlock);
     plugin.prepareToPlay (rate, maxBlock);
@@ -364,42 +463,79 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     const int mainIns = plugin.getMainBusNumInputChannels();
     const int sidechainStart = mainIns;
     const int sidechainChannels = plugin.getTotalNumInputChannels() - mainIns;
+    const auto actions = parseActions (o, rate);
 
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     juce::AudioBuffer<float> block (channels, maxBlock);
     juce::MidiBuffer midi;
     std::mt19937 random (o.seed);
     std::uniform_int_distribution<int> sizes (1, maxBlock);
+    int processCalls = 0;
 
-    for (int pos = 0; pos < input.getNumSamples();)
+    // The blocks run on a thread of their own, as a DAW's audio thread, while
+    // this (the message) thread keeps its event loop going.
+    auto audioThread = [&]
     {
-        const int n = juce::jmin (o.randomMax > 0 ? sizes (random) : o.block, input.getNumSamples() - pos);
-        block.setSize (channels, n, false, false, true);
-        block.clear();
+        size_t nextAction = 0;
 
-        for (int ch = 0; ch < juce::jmin (2, mainIns); ++ch)
-            block.copyFrom (ch, 0, input, ch, pos, n);
-
-        for (int ch = 0; ch < sidechainChannels; ++ch)
+        for (int pos = 0; pos < input.getNumSamples();)
         {
-            if (o.sidechain == "copy")
-                block.copyFrom (sidechainStart + ch, 0, input, ch % 2, pos, n);
-            else if (o.sidechain == "signal")
+            for (; nextAction < actions.size() && actions[nextAction].position <= pos; ++nextAction)
             {
-                // A short click train keys the detector independently of the main input.
-                for (int i = 0; i < n; ++i)
-                    block.setSample (sidechainStart + ch, i, ((pos + i) % (int) (rate / 4)) < 64 ? 0.9f : 0.0f);
+                const auto& what = actions[nextAction].what;
+                if (what == "offline" || what == "realtime")
+                    plugin.setNonRealtime (what == "offline");
+                else
+                    findParameter (plugin, what.upToFirstOccurrenceOf ("=", false, false))
+                        .setValueNotifyingHost (what.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
             }
+
+            const int n = juce::jmin (o.randomMax > 0 ? sizes (random) : o.block, input.getNumSamples() - pos);
+            block.setSize (channels, n, false, false, true);
+            block.clear();
+
+            for (int ch = 0; ch < juce::jmin (2, mainIns); ++ch)
+                block.copyFrom (ch, 0, input, ch, pos, n);
+
+            for (int ch = 0; ch < sidechainChannels; ++ch)
+            {
+                if (o.sidechain == "copy")
+                    block.copyFrom (sidechainStart + ch, 0, input, ch % 2, pos, n);
+                else if (o.sidechain == "signal")
+                {
+                    // A short click train keys the detector independently of the main input.
+                    for (int i = 0; i < n; ++i)
+                        block.setSample (sidechainStart + ch, i, ((pos + i) % (int) (rate / 4)) < 64 ? 0.9f : 0.0f);
+                }
+            }
+
+            midi.clear();
+            audio_thread_allocations::setCounting (o.countAllocations);
+            plugin.processBlock (block, midi);
+            audio_thread_allocations::setCounting (false);
+            ++processCalls;
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, pos, block, juce::jmin (ch, plugin.getMainBusNumOutputChannels() - 1), 0, n);
+
+            pos += n;
         }
+    };
 
-        midi.clear();
-        plugin.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, pos, block, juce::jmin (ch, plugin.getMainBusNumOutputChannels() - 1), 0, n);
-
-        pos += n;
+    if (o.countAllocations)
+    {
+        // JUCE's hosting code (the test host's, not the plug-in's) sizes its bus
+        // pointer lists on its first process call: an empty call here keeps
+        // that out of the audio thread's count.
+        juce::AudioBuffer<float> empty (channels, 0);
+        plugin.processBlock (empty, midi);
     }
+
+    std::atomic<bool> finished { false };
+    std::thread thread ([&] { audioThread(); finished = true; });
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    thread.join();
 
     plugin.releaseResources();
     writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.render), output, rate);
@@ -416,6 +552,140 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
 
     std::printf ("rendered: %d samples at %g Hz, %s, peak %.6f, %s\n", output.getNumSamples(), rate,
                  o.offline ? "offline" : "real time", (double) peak, finite ? "finite" : "NOT FINITE");
+
+    if (o.countAllocations)
+    {
+        if (! audio_thread_allocations::available())
+            std::printf ("audio thread: allocation counting unavailable\n");
+        else
+        {
+            const auto counts = audio_thread_allocations::counts();
+            std::printf ("audio thread: %ld allocations, %ld frees in %d process calls\n", counts.allocations,
+                         counts.frees, processCalls);
+        }
+    }
+}
+
+//==============================================================================
+// The plug-in's VST3 component, as a DAW stores and restores it.
+Steinberg::Vst::IComponent& componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        fail ("the hosted plug-in has no VST3 component");
+    return *visitor.component;
+}
+
+juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin)
+{
+    Steinberg::MemoryStream stream;
+    if (componentOf (plugin).getState (&stream) != Steinberg::kResultOk)
+        fail ("getState failed");
+    return { stream.getData(), (size_t) stream.getSize() };
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock state)
+{
+    char none = 0;
+    Steinberg::MemoryStream stream (state.getSize() > 0 ? state.getData() : &none, (Steinberg::TSize) state.getSize());
+    componentOf (plugin).setState (&stream);
+}
+
+// Blobs in a file: each a 4-byte little-endian length and then its bytes.
+std::vector<juce::MemoryBlock> readBlobs (const juce::File& file)
+{
+    juce::MemoryBlock all;
+    if (! file.loadFileAsData (all))
+        fail ("cannot read " + file.getFullPathName());
+
+    std::vector<juce::MemoryBlock> blobs;
+    for (size_t pos = 0; pos + 4 <= all.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (all.getData()) + pos);
+        if (pos + 4 + size > all.getSize())
+            fail ("truncated blob file " + file.getFullPathName());
+        blobs.emplace_back (static_cast<const char*> (all.getData()) + pos + 4, size);
+        pos += 4 + size;
+    }
+    return blobs;
+}
+
+// Loads every blob after the baseline (the first), each from the baseline, as
+// the component state; then prepares and plays a few blocks. One line per
+// blob. A hang ends the process by alarm, after the line naming its blob.
+void fuzzStates (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    const auto blobs = readBlobs (juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzStates));
+    if (blobs.empty())
+        fail ("no baseline state in " + o.fuzzStates);
+
+    juce::MemoryOutputStream after;
+    auto record = [&after] (const juce::MemoryBlock& state)
+    {
+        after.writeInt ((int) state.getSize());
+        after.write (state.getData(), state.getSize());
+    };
+
+    setComponentState (plugin, blobs[0]);
+    record (getComponentState (plugin));
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    plugin.enableAllBuses();
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (o.seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+
+    for (size_t i = 1; i < blobs.size(); ++i)
+    {
+        std::printf ("loading %d\n", (int) i);
+        std::fflush (stdout);
+        alarm (20);
+
+        setComponentState (plugin, blobs[0]);
+        setComponentState (plugin, blobs[i]);
+        record (getComponentState (plugin));
+
+        plugin.setRateAndBufferSizeDetails (rate, blockSize);
+        plugin.prepareToPlay (rate, blockSize);
+        bool finite = true;
+
+        for (int n = 0; n < 6; ++n)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    block.setSample (ch, s, uniform (random));
+
+            midi.clear();
+            plugin.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    finite = finite && std::isfinite (block.getSample (ch, s));
+        }
+
+        plugin.releaseResources();
+        std::printf ("case %d: %s\n", (int) i, finite ? "finite" : "NOT FINITE");
+    }
+
+    alarm (0);
+
+    if (o.fuzzOut.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.fuzzOut);
+        if (! file.replaceWithData (after.getData(), after.getDataSize()))
+            fail ("cannot write " + o.fuzzOut);
+    }
+
+    std::printf ("fuzzed: %d states\n", (int) blobs.size() - 1);
 }
 
 int xErrorHandler (Display*, XErrorEvent*) { return 0; }
@@ -429,6 +699,13 @@ juce::Image grabWindow (::Window window, int width, int height)
 
     XSync (display, False);
     juce::Image image;
+
+    // Only what lies on the screen can be read (a window at scale 2 may be
+    // larger than a small virtual screen).
+    XWindowAttributes root {};
+    XGetWindowAttributes (display, DefaultRootWindow (display), &root);
+    width = juce::jmin (width, root.width);
+    height = juce::jmin (height, root.height);
 
     if (auto* grabbed = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
     {
@@ -467,11 +744,16 @@ int countColours (const juce::Image& image, float& dominantShare)
 
 // Opens the editor as a DAW does (a window of the host holding the plug-in's
 // own window), grabs it and closes it again while it is still on screen.
-void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path)
+void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path, float scale)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)
         fail ("the plug-in made no editor");
+
+    // The hosted view's content scale: the plug-in draws at it and its
+    // window grows by it, as in a host on a HiDPI screen.
+    if (scale != 1.0f)
+        editor->setScaleFactor (scale);
 
     editor->setTopLeftPosition (0, 0);
     editor->setVisible (true);
@@ -502,6 +784,150 @@ void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path
 
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+//==============================================================================
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, int x, int y)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (x, y);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    return editor;
+}
+
+juce::Image grabEditor (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        return grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor.getWidth(), editor.getHeight());
+    return {};
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// Runs the message loop until the condition holds or the time is up.
+bool waitFor (const std::function<bool()>& condition, int milliseconds)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+// A real left click at a point of the screen, through the X server's test extension.
+void clickAt (juce::Point<int> point)
+{
+    auto* display = XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        fail ("no X display with the XTEST extension");
+
+    XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+// Opens the editors of two instances (a DAW shares its run loop between
+// them), closes the first and checks that the second still repaints and
+// still takes a click.
+void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
+{
+    auto firstEditor = openEditor (first, 0, 0);
+    auto secondEditor = openEditor (second, 0, 500);
+    auto& watched = findParameter (second, o.watch);
+    auto& drive = findParameter (second, "Drive");
+
+    auto painted = [] (juce::AudioProcessorEditor& editor)
+    {
+        float dominant = 1.0f;
+        countColours (grabEditor (editor), dominant);
+        return dominant < 0.9f;
+    };
+    std::printf ("editors: %s %s\n", waitFor ([&] { return painted (*firstEditor); }, 3000) ? "painted" : "blank",
+                 waitFor ([&] { return painted (*secondEditor); }, 3000) ? "painted" : "blank");
+
+    auto clickChanges = [&]
+    {
+        const auto before = watched.getValue();
+        clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
+        return waitFor ([&] { return watched.getValue() != before; }, 2000);
+    };
+
+    auto repaints = [&]
+    {
+        const auto before = grabEditor (*secondEditor);
+        drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
+        return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
+    };
+
+    std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+
+    firstEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::printf ("first closed: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+    std::fflush (stdout);
+
+    secondEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// Process CPU time (user + system) in seconds.
+double cpuSeconds()
+{
+    rusage self {};
+    getrusage (RUSAGE_SELF, &self);
+    return (double) self.ru_utime.tv_sec + (double) self.ru_utime.tv_usec * 1e-6
+           + (double) self.ru_stime.tv_sec + (double) self.ru_stime.tv_usec * 1e-6;
+}
+
+// What an idle session costs: the message loop runs with the transport
+// stopped and no audio, first with the editor open, then with it closed.
+// A measurement, not a check: the machine may be busy with other work.
+void measureEditorIdle (juce::AudioPluginInstance& plugin, double seconds)
+{
+    auto idleFor = [seconds]
+    {
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = cpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        return 100.0 * (cpuSeconds() - cpuStart) / wall;
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paints, settling
+    const auto open = idleFor();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto closed = idleFor();
+
+    std::printf ("idle: editor open %.2f%% CPU, editor closed %.2f%% CPU (%.1f s each)\n", open, closed, seconds);
 }
 
 int run (const Options& o)
@@ -551,11 +977,34 @@ int run (const Options& o)
         std::printf ("state: %d bytes\n", (int) state.getSize());
     }
 
+    if (o.componentStateOut.isNotEmpty())
+    {
+        const auto state = getComponentState (*plugin);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.componentStateOut).replaceWithData (state.getData(), state.getSize()))
+            fail ("cannot write " + o.componentStateOut);
+    }
+
     if (o.printValues)
         printValues (*plugin);
 
+    if (o.fuzzStates.isNotEmpty())
+        fuzzStates (*plugin, o);
+
     if (o.editorSnapshot.isNotEmpty())
-        snapshotEditor (*plugin, o.editorSnapshot);
+        snapshotEditor (*plugin, o.editorSnapshot, (float) o.editorScale);
+
+    if (o.editorIdleSeconds > 0.0)
+        measureEditorIdle (*plugin, o.editorIdleSeconds);
+
+    if (o.twoEditors)
+    {
+        auto second = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        if (second == nullptr)
+            fail ("cannot create a second instance: " + error);
+        twoEditors (*plugin, *second, o);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        second.reset();
+    }
 
     // Let any pending messages from the plug-in run before it goes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

@@ -5,9 +5,12 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -66,14 +69,19 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 
-    // Left behind after a failure, to look at. Tidying up is not part of the
-    // test and must not turn a passed run into a crash (seen under load:
-    // "Directory not empty").
+    // The desktop's settings service (dconf) may still be writing its cache
+    // below HOME from its own process: try again rather than abort.
     if (result == 0)
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (std::getenv ("HOME"), ignored);
-    }
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            std::error_code error;
+            std::filesystem::remove_all (std::getenv ("HOME"), error);
+
+            if (! error)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
 
     return result;
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 using namespace DriveStage;
 
@@ -158,5 +160,43 @@ TEST (DriveStageTubeCurve, GivesExactlyTheTubeTransferCurve)
                 ASSERT_EQ (tube.passes (x), expected) << "x " << x << " dist " << dist << " Q " << Q;
             }
         }
+}
+
+// The block form runs four samples at a time with a vector exponential: the
+// same floats as one at a time, at the working point, far out on both sides
+// (where the exponentials overflow or vanish) and for odd lengths.
+TEST (DriveStageTubeCurve, BlockFormGivesTheSameFloats)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> scale (-30, 12);
+
+    for (const float G : { 10.0f, 0.1f, 251.0f })
+        for (const float dist : { 0.375f, 1.2f, 1.875f })
+            for (const float Q : { -1.0f, -3.25f, -7.5f, -10.0f })
+            {
+                TubeShaper tube;
+                tube.update (G, dist, Q);
+                std::vector<float> x (1003);
+
+                for (auto& v : x)
+                    v = std::ldexp (level (random), scale (random));
+
+                x[0] = Q / G;
+                x[5] = 1e30f;
+                x[6] = -1e30f;
+                x[7] = 0.0f;
+
+                auto block = x;
+                tube.passes (block.data(), static_cast<int> (block.size()));
+
+                for (std::size_t i = 0; i < x.size(); ++i)
+                {
+                    const float expected = tube.passes (x[i]);
+                    ASSERT_EQ (std::memcmp (&block[i], &expected, sizeof (float)), 0)
+                        << "x " << x[i] << ": " << block[i] << " against " << expected << " (G " << G << ", dist "
+                        << dist << ", Q " << Q << ")";
+                }
+            }
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
+#include "ParameterLayout.h"
 #include "PresetBrowser.h"
 #include "TestEnvironment.h"
 
@@ -116,9 +117,9 @@ protected:
 
     void setModel (int model, bool bypass, bool x2)
     {
-        setPlain ("driveModelParam", (float) model);
-        setPlain ("bypassDriveParam", bypass ? 1.0f : 0.0f);
-        setPlain ("x2", x2 ? 1.0f : 0.0f);
+        setPlain (ParameterIDs::driveModel, (float) model);
+        setPlain (ParameterIDs::bypassDrive, bypass ? 1.0f : 0.0f);
+        setPlain (ParameterIDs::x2, x2 ? 1.0f : 0.0f);
     }
 
     juce::ComboBox& presetMenu() { return *findChild<juce::ComboBox> (*editor->presetBrowser); }
@@ -244,28 +245,28 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOtherBothWays)
 {
     auto& e = open();
     const std::pair<juce::Slider*, const char*> table[] {
-        { e.punchSlider.get(), "attackTime" },
-        { e.bodySlider.get(), "releaseTime" },
-        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam" },
-        { e.transientShaperCharacterSlider.get(), "transientShaperCharacterParam" },
-        { e.boostFreqSlider.get(), "boostFreqParam" },
-        { e.boostAmountSlider.get(), "boostAmountParam" },
-        { e.driveModAmountSlider.get(), "driveModAmountParam" },
-        { e.driveModelSlider.get(), "driveModelParam" },
-        { e.morphSlider.get(), "morphParam" },
-        { e.morphModAmountSlider.get(), "morphModAmountParam" },
-        { e.biasSlider.get(), "biasParam" },
-        { e.biasModAmountSlider.get(), "biasModAmountParam" },
-        { e.driveFilterCutSlider.get(), "driveFilterCutParam" },
-        { e.driveFilterResSlider.get(), "driveFilterResParam" },
-        { e.driveFilterMixSlider.get(), "driveFilterMixParam" },
-        { e.toneFilterCutSlider.get(), "toneFilterCutParam" },
-        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam" },
-        { e.toneFilterResSlider.get(), "toneFilterResParam" },
-        { e.toneFilterMixSlider.get(), "toneFilterMixParam" },
-        { e.feedbackSlider.get(), "feedbackParam" },
-        { e.mixSlider.get(), "mixParam" },
-        { e.volumeSlider.get(), "volumeParam" },
+        { e.punchSlider.get(), ParameterIDs::attackTime },
+        { e.bodySlider.get(), ParameterIDs::releaseTime },
+        { e.transientShaperSpeedSlider.get(), ParameterIDs::transientShaperSpeed },
+        { e.transientShaperCharacterSlider.get(), ParameterIDs::transientShaperCharacter },
+        { e.boostFreqSlider.get(), ParameterIDs::boostFreq },
+        { e.boostAmountSlider.get(), ParameterIDs::boostAmount },
+        { e.driveModAmountSlider.get(), ParameterIDs::driveModAmount },
+        { e.driveModelSlider.get(), ParameterIDs::driveModel },
+        { e.morphSlider.get(), ParameterIDs::morph },
+        { e.morphModAmountSlider.get(), ParameterIDs::morphModAmount },
+        { e.biasSlider.get(), ParameterIDs::bias },
+        { e.biasModAmountSlider.get(), ParameterIDs::biasModAmount },
+        { e.driveFilterCutSlider.get(), ParameterIDs::driveFilterCut },
+        { e.driveFilterResSlider.get(), ParameterIDs::driveFilterRes },
+        { e.driveFilterMixSlider.get(), ParameterIDs::driveFilterMix },
+        { e.toneFilterCutSlider.get(), ParameterIDs::toneFilterCut },
+        { e.toneFilterCutModSlider.get(), ParameterIDs::toneFilterCutMod },
+        { e.toneFilterResSlider.get(), ParameterIDs::toneFilterRes },
+        { e.toneFilterMixSlider.get(), ParameterIDs::toneFilterMix },
+        { e.feedbackSlider.get(), ParameterIDs::feedback },
+        { e.mixSlider.get(), ParameterIDs::mix },
+        { e.volumeSlider.get(), ParameterIDs::volume },
     };
 
     for (const auto& [slider, id] : table)
@@ -282,14 +283,14 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOtherBothWays)
     }
 
     // The main knob and the buttons poll their parameters.
-    setPlain ("driveParam", 0.5f);
-    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getValue() == (double) parameter ("driveParam").getValue(); }));
+    setPlain (ParameterIDs::drive, 0.5f);
+    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getValue() == (double) parameter (ParameterIDs::drive).getValue(); }));
 
     const std::pair<juce::Component*, const char*> buttons[] {
-        { e.sideChainExtButton.get(), "extSideChainParam" },
-        { e.bypassDriveButton.get(), "bypassDriveParam" },
-        { e.enablePuncher2Button.get(), "enablePuncher2Param" },
-        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam" },
+        { e.sideChainExtButton.get(), ParameterIDs::extSideChain },
+        { e.bypassDriveButton.get(), ParameterIDs::bypassDrive },
+        { e.enablePuncher2Button.get(), ParameterIDs::enablePuncher2 },
+        { e.toneFilterOnOffButton.get(), ParameterIDs::toneFilterOnOff },
     };
 
     for (const auto& [button, id] : buttons)
@@ -386,39 +387,39 @@ TEST_F (EditorTest, ValueTextsOfTurnedKnobs)
     };
 
     const Case table[] {
-        { e.punchSlider.get(), "attackTime", 0.5f, "PUNCH: 0.0 %" },
-        { e.punchSlider.get(), "attackTime", 0.0f, "PUNCH: -100.0 %" },
-        { e.punchSlider.get(), "attackTime", 1.0f, "PUNCH: 100.0 %" },
-        { e.punchSlider.get(), "attackTime", 0.4999f, "PUNCH: -0.0 %" },
-        { e.bodySlider.get(), "releaseTime", 0.75f, "BODY: 50.0 %" },
-        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam", 0.0f, "SPEED: 100.0 %" },
-        { e.transientShaperSpeedSlider.get(), "transientShaperSpeedParam", 1.0f, "SPEED: 0.0 %" },
-        { e.transientShaperCharacterSlider.get(), "transientShaperCharacterParam", 1.0f, "Character: 33.3 %" },
-        { e.driveModAmountSlider.get(), "driveModAmountParam", 0.5f, "GAIN MOD: 50.0 %" },
-        { e.morphSlider.get(), "morphParam", 0.3f, "AMOUNT: 30.0 %" },
-        { e.morphModAmountSlider.get(), "morphModAmountParam", 0.25f, "MOD: 25.0 %" },
-        { e.biasSlider.get(), "biasParam", 1.0f, "AMOUNT: 100.0 %" },
-        { e.biasModAmountSlider.get(), "biasModAmountParam", 0.0f, "MOD: 0.0 %" },
-        { e.boostFreqSlider.get(), "boostFreqParam", 1000.0f, "FREQ: 1000.0 Hz" },
-        { e.boostAmountSlider.get(), "boostAmountParam", 6.0f, "GAIN: 6.0 DB" },
-        { e.boostAmountSlider.get(), "boostAmountParam", -24.0f, "GAIN: -24.0 DB" },
-        { e.driveFilterCutSlider.get(), "driveFilterCutParam", 20000.0f, "FREQ: 20021.5 Hz" },
-        { e.driveFilterCutSlider.get(), "driveFilterCutParam", 30.0f, "FREQ: 30.0 Hz" },
-        { e.driveFilterResSlider.get(), "driveFilterResParam", 0.5f, "RES: 25.0%" },
-        { e.driveFilterMixSlider.get(), "driveFilterMixParam", 0.5f, "MIX: 50.0%" },
-        { e.toneFilterCutSlider.get(), "toneFilterCutParam", 20000.0f, "FREQ: 20021.5 Hz" },
-        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 0.5f, "MOD: 0.0 %" },
-        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 0.0f, "MOD: -100.0 %" },
-        { e.toneFilterCutModSlider.get(), "toneFilterCutModParam", 1.0f, "MOD: 100.0 %" },
-        { e.toneFilterResSlider.get(), "toneFilterResParam", 1.0f, "RES: 100.0%" },
-        { e.toneFilterMixSlider.get(), "toneFilterMixParam", 0.25f, "MIX: 25.0%" },
-        { e.feedbackSlider.get(), "feedbackParam", 0.25f, "FEED: 25.0 %" },
-        { e.mixSlider.get(), "mixParam", 0.8f, "MIX: 80.0 %" },
-        { e.volumeSlider.get(), "volumeParam", 1.0f, "VOLUME: 0.0 dB" },
-        { e.volumeSlider.get(), "volumeParam", 0.5f, "VOLUME: -3.0 dB" },
-        { e.volumeSlider.get(), "volumeParam", 0.0f, "VOLUME: -inf dB" },
-        { e.driveModelSlider.get(), "driveModelParam", 1.0f, "MODEL : TUBE" },
-        { e.driveModelSlider.get(), "driveModelParam", 0.0f, "MODEL : TRANSISTOR" },
+        { e.punchSlider.get(), ParameterIDs::attackTime, 0.5f, "PUNCH: 0.0 %" },
+        { e.punchSlider.get(), ParameterIDs::attackTime, 0.0f, "PUNCH: -100.0 %" },
+        { e.punchSlider.get(), ParameterIDs::attackTime, 1.0f, "PUNCH: 100.0 %" },
+        { e.punchSlider.get(), ParameterIDs::attackTime, 0.4999f, "PUNCH: -0.0 %" },
+        { e.bodySlider.get(), ParameterIDs::releaseTime, 0.75f, "BODY: 50.0 %" },
+        { e.transientShaperSpeedSlider.get(), ParameterIDs::transientShaperSpeed, 0.0f, "SPEED: 100.0 %" },
+        { e.transientShaperSpeedSlider.get(), ParameterIDs::transientShaperSpeed, 1.0f, "SPEED: 0.0 %" },
+        { e.transientShaperCharacterSlider.get(), ParameterIDs::transientShaperCharacter, 1.0f, "Character: 33.3 %" },
+        { e.driveModAmountSlider.get(), ParameterIDs::driveModAmount, 0.5f, "GAIN MOD: 50.0 %" },
+        { e.morphSlider.get(), ParameterIDs::morph, 0.3f, "AMOUNT: 30.0 %" },
+        { e.morphModAmountSlider.get(), ParameterIDs::morphModAmount, 0.25f, "MOD: 25.0 %" },
+        { e.biasSlider.get(), ParameterIDs::bias, 1.0f, "AMOUNT: 100.0 %" },
+        { e.biasModAmountSlider.get(), ParameterIDs::biasModAmount, 0.0f, "MOD: 0.0 %" },
+        { e.boostFreqSlider.get(), ParameterIDs::boostFreq, 1000.0f, "FREQ: 1000.0 Hz" },
+        { e.boostAmountSlider.get(), ParameterIDs::boostAmount, 6.0f, "GAIN: 6.0 DB" },
+        { e.boostAmountSlider.get(), ParameterIDs::boostAmount, -24.0f, "GAIN: -24.0 DB" },
+        { e.driveFilterCutSlider.get(), ParameterIDs::driveFilterCut, 20000.0f, "FREQ: 20021.5 Hz" },
+        { e.driveFilterCutSlider.get(), ParameterIDs::driveFilterCut, 30.0f, "FREQ: 30.0 Hz" },
+        { e.driveFilterResSlider.get(), ParameterIDs::driveFilterRes, 0.5f, "RES: 25.0%" },
+        { e.driveFilterMixSlider.get(), ParameterIDs::driveFilterMix, 0.5f, "MIX: 50.0%" },
+        { e.toneFilterCutSlider.get(), ParameterIDs::toneFilterCut, 20000.0f, "FREQ: 20021.5 Hz" },
+        { e.toneFilterCutModSlider.get(), ParameterIDs::toneFilterCutMod, 0.5f, "MOD: 0.0 %" },
+        { e.toneFilterCutModSlider.get(), ParameterIDs::toneFilterCutMod, 0.0f, "MOD: -100.0 %" },
+        { e.toneFilterCutModSlider.get(), ParameterIDs::toneFilterCutMod, 1.0f, "MOD: 100.0 %" },
+        { e.toneFilterResSlider.get(), ParameterIDs::toneFilterRes, 1.0f, "RES: 100.0%" },
+        { e.toneFilterMixSlider.get(), ParameterIDs::toneFilterMix, 0.25f, "MIX: 25.0%" },
+        { e.feedbackSlider.get(), ParameterIDs::feedback, 0.25f, "FEED: 25.0 %" },
+        { e.mixSlider.get(), ParameterIDs::mix, 0.8f, "MIX: 80.0 %" },
+        { e.volumeSlider.get(), ParameterIDs::volume, 1.0f, "VOLUME: 0.0 dB" },
+        { e.volumeSlider.get(), ParameterIDs::volume, 0.5f, "VOLUME: -3.0 dB" },
+        { e.volumeSlider.get(), ParameterIDs::volume, 0.0f, "VOLUME: -inf dB" },
+        { e.driveModelSlider.get(), ParameterIDs::driveModel, 1.0f, "MODEL : TUBE" },
+        { e.driveModelSlider.get(), ParameterIDs::driveModel, 0.0f, "MODEL : TRANSISTOR" },
     };
 
     for (const auto& c : table)
@@ -430,7 +431,7 @@ TEST_F (EditorTest, ValueTextsOfTurnedKnobs)
         EXPECT_EQ (juce::String (c.text), textOf (e.valueDisplay)) << c.id << " " << c.plain;
     }
 
-    setPlain ("driveFilterCutParam", 20000.0f);
+    setPlain (ParameterIDs::driveFilterCut, 20000.0f);
     processor.oversamplingFactor = 8;
     e.sliderValueChanged (e.driveFilterCutSlider.get());
     EXPECT_EQ (juce::String ("FREQ: 20005.4 Hz"), textOf (e.valueDisplay));
@@ -446,7 +447,7 @@ TEST_F (EditorTest, ValueTextsOfTurnedKnobs)
 
 TEST_F (EditorTest, AfterOpeningTheValueDisplayShowsTheDrive)
 {
-    setPlain ("driveModelParam", 1.0f);
+    setPlain (ParameterIDs::driveModel, 1.0f);
     auto& e = open();
     EXPECT_EQ (juce::String ("GAIN: 0.1 %"), textOf (e.valueDisplay));
     EXPECT_FALSE (e.enablePuncher2Button->isEnabled());
@@ -460,8 +461,8 @@ TEST_F (EditorTest, HoverShowsTooltipAndValueOrState)
     Pointer pointer (e);
     ASSERT_TRUE (pointer.ready());
 
-    setPlain ("attackTime", 1.0f);
-    setPlain ("toneFilterOnOffParam", 1.0f);
+    setPlain (ParameterIDs::attackTime, 1.0f);
+    setPlain (ParameterIDs::toneFilterOnOff, 1.0f);
 
     struct Case
     {
@@ -531,16 +532,16 @@ TEST_F (EditorTest, ControlChangeMessagesShowTheirStates)
     };
 
     const Case table[] {
-        { e.bypassDriveButton.get(), "bypassDriveParam", 1.0f, "Drive circuit disabled" },
-        { e.bypassDriveButton.get(), "bypassDriveParam", 0.0f, "Drive circuit enabled" },
-        { e.enablePuncher2Button.get(), "enablePuncher2Param", 1.0f, "Alt. Morph : On" },
-        { e.enablePuncher2Button.get(), "enablePuncher2Param", 0.0f, "Alt. Morph : Off" },
-        { e.sideChainExtButton.get(), "extSideChainParam", 1.0f, "External Sidechain : On" },
-        { e.sideChainExtButton.get(), "extSideChainParam", 0.0f, "External Sidechain : Off" },
-        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam", 1.0f, "Post Filter : Enabled" },
-        { e.toneFilterOnOffButton.get(), "toneFilterOnOffParam", 0.0f, "Post Filter : Disabled" },
-        { e.driveSlider.get(), "x2", 1.0f, "x2 drive plus filter" },
-        { e.driveSlider.get(), "x2", 0.0f, "x1 drive, filter disabled" },
+        { e.bypassDriveButton.get(), ParameterIDs::bypassDrive, 1.0f, "Drive circuit disabled" },
+        { e.bypassDriveButton.get(), ParameterIDs::bypassDrive, 0.0f, "Drive circuit enabled" },
+        { e.enablePuncher2Button.get(), ParameterIDs::enablePuncher2, 1.0f, "Alt. Morph : On" },
+        { e.enablePuncher2Button.get(), ParameterIDs::enablePuncher2, 0.0f, "Alt. Morph : Off" },
+        { e.sideChainExtButton.get(), ParameterIDs::extSideChain, 1.0f, "External Sidechain : On" },
+        { e.sideChainExtButton.get(), ParameterIDs::extSideChain, 0.0f, "External Sidechain : Off" },
+        { e.toneFilterOnOffButton.get(), ParameterIDs::toneFilterOnOff, 1.0f, "Post Filter : Enabled" },
+        { e.toneFilterOnOffButton.get(), ParameterIDs::toneFilterOnOff, 0.0f, "Post Filter : Disabled" },
+        { e.driveSlider.get(), ParameterIDs::x2, 1.0f, "x2 drive plus filter" },
+        { e.driveSlider.get(), ParameterIDs::x2, 0.0f, "x1 drive, filter disabled" },
     };
 
     for (const auto& c : table)
@@ -562,7 +563,7 @@ TEST_F (EditorTest, ControlChangeMessagesShowTheirStates)
 
 TEST_F (EditorTest, CtrlClickOnTheMainKnobReportsX2)
 {
-    setPlain ("driveModelParam", 1.0f);
+    setPlain (ParameterIDs::driveModel, 1.0f);
     auto& e = open();
     guitest::MouseRig mouse (e);
     ASSERT_TRUE (mouse.ready());
@@ -571,7 +572,7 @@ TEST_F (EditorTest, CtrlClickOnTheMainKnobReportsX2)
     mouse.click (centre, juce::ModifierKeys::ctrlModifier);
     ASSERT_TRUE (runUntil ([&] { return textOf (e.valueDisplay) == "x2 drive plus filter"; }))
         << textOf (e.valueDisplay);
-    EXPECT_TRUE (parameter ("x2").getValue() >= 0.5f);
+    EXPECT_TRUE (parameter (ParameterIDs::x2).getValue() >= 0.5f);
 
     mouse.click (centre, juce::ModifierKeys::ctrlModifier);
     EXPECT_TRUE (runUntil ([&] { return textOf (e.valueDisplay) == "x1 drive, filter disabled"; }));
@@ -701,6 +702,19 @@ protected:
         return 0;
     }
 
+    // The name the menu shows, and the name of the preset in force ("" for none).
+    juce::String shownPreset() { return presetMenu().getText(); }
+    juce::String presetInForce() const
+    {
+        return processor.presetURL.isEmpty() ? juce::String()
+                                             : processor.presetURL.getLocalFile().getFileNameWithoutExtension();
+    }
+
+    bool menuShowsThePresetInForce()
+    {
+        return runUntil ([&] { return shownPreset() == presetInForce(); });
+    }
+
     juce::File userFolder;
 };
 
@@ -715,7 +729,7 @@ TEST_F (EditorPresetTest, ChoosingAPresetLoadsItAndMakesItCurrent)
 
     const auto file = juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml");
     EXPECT_EQ (file, processor.presetURL.getLocalFile());
-    EXPECT_EQ (1, (int) parameter ("driveModelParam").convertFrom0to1 (parameter ("driveModelParam").getValue()));
+    EXPECT_EQ (1, (int) parameter (ParameterIDs::driveModel).convertFrom0to1 (parameter (ParameterIDs::driveModel).getValue()));
 }
 
 TEST_F (EditorPresetTest, AFailedLoadKeepsThePresetInForce)
@@ -733,17 +747,17 @@ TEST_F (EditorPresetTest, AFailedLoadKeepsThePresetInForce)
     ASSERT_TRUE (runUntil ([&] { return textOf (e.hintDisplay) == "This is not an Anvelora Preset File"; }));
     EXPECT_EQ (urlBefore, processor.presetURL);
     EXPECT_EQ (indexBefore, processor.presetIndex);
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 }
 
 TEST_F (EditorPresetTest, InitResetsEveryParameterAndClearsTheMenu)
 {
     auto& e = open();
-    setPlain ("volumeParam", 0.3f);
-    setPlain ("driveModelParam", 1.0f);
+    setPlain (ParameterIDs::volume, 0.3f);
+    setPlain (ParameterIDs::driveModel, 1.0f);
 
     e.presetBrowser->setSelectedId (PresetBrowser::initId, true);
-    ASSERT_TRUE (runUntil ([&] { return parameter ("volumeParam").getValue() == 1.0f; }));
+    ASSERT_TRUE (runUntil ([&] { return parameter (ParameterIDs::volume).getValue() == 1.0f; }));
 
     for (auto* p : processor.getParameters())
         EXPECT_EQ (p->getDefaultValue(), p->getValue()) << p->getName (64);
@@ -754,7 +768,7 @@ TEST_F (EditorPresetTest, InitResetsEveryParameterAndClearsTheMenu)
 TEST_F (EditorPresetTest, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
 {
     auto& e = open();
-    setPlain ("volumeParam", 0.25f);
+    setPlain (ParameterIDs::volume, 0.25f);
 
     // Names with URL-special characters and spaces survive.
     const juce::String names[] { "Song", "Odd ?#% name", "Mix 1.5" };
@@ -775,9 +789,9 @@ TEST_F (EditorPresetTest, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
     EXPECT_FALSE (userFolder.getChildFile ("Typed.xml.xml").exists());
 
     // The saved preset loads back what was saved.
-    setPlain ("volumeParam", 1.0f);
+    setPlain (ParameterIDs::volume, 1.0f);
     ASSERT_TRUE (processor.loadPreset (juce::URL (userFolder.getChildFile ("Odd ?#% name.xml")), false));
-    EXPECT_NEAR (0.25f, parameter ("volumeParam").getValue(), 1e-6f);
+    EXPECT_NEAR (0.25f, parameter (ParameterIDs::volume).getValue(), 1e-6f);
 }
 
 TEST_F (EditorPresetTest, SaveAsNeverSilentlyReplacesAPreset)
@@ -797,7 +811,7 @@ TEST_F (EditorPresetTest, SaveAsNeverSilentlyReplacesAPreset)
         return answer;
     };
 
-    setPlain ("volumeParam", 0.5f);
+    setPlain (ParameterIDs::volume, 0.5f);
 
     // Typed without ".xml": the dialog did not ask about Keep.xml, so we do.
     EXPECT_FALSE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Keep"))));
@@ -822,7 +836,7 @@ TEST_F (EditorPresetTest, CancelledOrRefusedSaveLeavesTheMenuOnThePresetInForce)
     const auto urlBefore = processor.presetURL;
 
     EXPECT_FALSE (e.savePresetAs (juce::URL()));
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 
     const auto outside = anvelora::test::freshTestFolder ("editor-save-outside");
     EXPECT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
@@ -830,7 +844,7 @@ TEST_F (EditorPresetTest, CancelledOrRefusedSaveLeavesTheMenuOnThePresetInForce)
     EXPECT_EQ (juce::String ("Presets can only be saved in the \"User\" preset folder "), textOf (e.hintDisplay));
     EXPECT_EQ (indexBefore, processor.presetIndex);
     EXPECT_EQ (urlBefore, processor.presetURL);
-    EXPECT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == indexBefore; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
 }
 
 TEST_F (EditorPresetTest, ChangedUserFolderRebuildsTheMenu)
@@ -892,6 +906,15 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (400, 5), colourDeepTeal, 2));
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (2, 412), colourNightTeal, 2));
 
+    // The whole window painted at scale 2 (the host grab in the end-to-end
+    // tests is cut at the virtual screen's edge).
+    const auto doubled = guitest::snapshot (e, 2.0f);
+    const auto doubledOut = out.getSiblingFile ("editor-in-process@2x.png");
+    doubledOut.deleteFile();
+    if (auto stream = doubledOut.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (doubled, *stream);
+    EXPECT_EQ (1672, doubled.getWidth());
+
     // The about page covers all of it but the about button.
     e.showAboutButton->triggerClick();
     settle();
@@ -901,4 +924,361 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     if (auto stream = aboutOut.createOutputStream())
         juce::PNGImageFormat().writeImageToStream (about, *stream);
     EXPECT_TRUE (guitest::looksLike (about.getPixelAt (400, 5), colourInk, 2));
+}
+
+//==============================================================================
+// The editor in use: real mouse and keyboard input through the window's peer.
+
+TEST_F (EditorTest, ValueTextsShowTheValueJustSetByMouse)
+{
+    namespace ID = ParameterIDs;
+    auto& e = open();
+    guitest::MouseRig mouse (e);
+    ASSERT_TRUE (mouse.ready());
+
+    auto plain = [this] (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); };
+    auto centreOf = [] (juce::Component& c) { return c.getBounds().getCentre().toFloat(); };
+
+    // No host rate yet: the cutoffs show their frequency unwarped.
+    struct Case
+    {
+        const char* what;
+        juce::Slider* knob;
+        const char* id;
+        std::function<void (juce::Point<float>)> turn;
+        std::function<juce::String (float)> text;
+    };
+
+    auto wheel = [&] (juce::Point<float> at) { mouse.wheel (at, -0.25f); };
+    auto drag = [&] (juce::Point<float> at)
+    {
+        mouse.press (at);
+        mouse.dragTo (at.translated (0.0f, -15.0f));
+        mouse.release();
+    };
+    auto reset = [&] (juce::Point<float> at) { mouse.doubleClick (at); };
+    auto hz = [] (const char* prefix, const char* suffix)
+    { return [=] (float v) { return prefix + juce::String (v, 1) + suffix; }; };
+
+    const Case table[] {
+        { "wheel", e.boostFreqSlider.get(), ID::boostFreq, wheel, hz ("FREQ: ", " Hz") },
+        { "drag", e.boostFreqSlider.get(), ID::boostFreq, drag, hz ("FREQ: ", " Hz") },
+        { "double-click", e.boostAmountSlider.get(), ID::boostAmount, reset, hz ("GAIN: ", " DB") },
+        { "wheel", e.boostAmountSlider.get(), ID::boostAmount, wheel, hz ("GAIN: ", " DB") },
+        { "drag", e.transientShaperCharacterSlider.get(), ID::transientShaperCharacter, drag,
+          [] (float v) { return "Character: " + juce::String (v / 3.0f * 100.0f, 1) + " %"; } },
+        { "wheel", e.driveFilterCutSlider.get(), ID::driveFilterCut, wheel, hz ("FREQ: ", " Hz") },
+        { "wheel", e.toneFilterCutSlider.get(), ID::toneFilterCut, wheel, hz ("FREQ: ", " Hz") },
+    };
+
+    setPlain (ID::boostAmount, 6.0f); // away from the default, so the reset moves it
+    setModel (0, true, false);        // the drive-filter knobs enabled
+    settle();
+    guitest::snapshot (e);
+
+    for (const auto& c : table)
+    {
+        const auto before = plain (c.id);
+        c.turn (centreOf (*c.knob));
+        settle();
+        ASSERT_NE (before, plain (c.id)) << c.what << " " << c.id;
+        EXPECT_EQ (c.text (plain (c.id)), textOf (e.valueDisplay)) << c.what << " " << c.id;
+    }
+}
+
+TEST_F (EditorTest, ClosingTheEditorMidDragEndsEveryOpenGesture)
+{
+    namespace ID = ParameterIDs;
+
+    // The host's window, holding the editor as a DAW's does.
+    struct Case
+    {
+        const char* id;
+        juce::Component* (*knob) (AnveloraAudioProcessorEditor&);
+    };
+
+    const Case table[] {
+        { ID::volume, [] (AnveloraAudioProcessorEditor& e) -> juce::Component* { return e.volumeSlider.get(); } },
+        { ID::drive, [] (AnveloraAudioProcessorEditor& e) -> juce::Component* { return e.driveSlider.get(); } },
+    };
+
+    for (const auto& c : table)
+    {
+        juce::Component hostWindow;
+        hostWindow.setSize (836, 450);
+        open();
+        hostWindow.addAndMakeVisible (*editor);
+        guitest::HostRecorder host (parameter (c.id));
+
+        {
+            guitest::MouseRig mouse (hostWindow);
+            ASSERT_TRUE (mouse.ready());
+            const auto at = c.knob (*editor)->getBounds().getCentre().toFloat();
+            mouse.press (at);
+            mouse.dragTo (at.translated (0.0f, -30.0f));
+            ASSERT_EQ (1, host.openGestures) << c.id;
+
+            editor.reset(); // the host closes the view while the button is held
+            mouse.release();
+        }
+
+        EXPECT_EQ (0, host.openGestures) << c.id;
+        EXPECT_EQ (host.gestureBegins, host.gestureEnds) << c.id;
+    }
+}
+
+TEST_F (EditorPresetTest, FirstSaveOnANewMachineWorksInOneStep)
+{
+    // A new machine: no user preset folder yet.
+    userFolder.deleteRecursively();
+    auto& e = open();
+
+    // The chooser starts inside the user folder, which exists by then.
+    e.createPresetFileChooser();
+    EXPECT_TRUE (userFolder.isDirectory());
+
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("First"))));
+    EXPECT_TRUE (userFolder.getChildFile ("First.xml").existsAsFile());
+    EXPECT_TRUE (menuShowsThePresetInForce());
+    EXPECT_EQ (juce::String ("First"), shownPreset());
+
+    // The same through the menu: "Save Preset As", the dialog answers with a name.
+    userFolder.deleteRecursively();
+    juce::File startedIn;
+    bool startFolderExisted = false;
+    e.chooseSaveTarget = [&] (const juce::File& folder)
+    {
+        startedIn = folder;
+        startFolderExisted = folder.isDirectory();
+        return juce::URL (folder.getChildFile ("Second"));
+    };
+
+    e.presetBrowser->setSelectedId (PresetBrowser::saveAsId, true);
+    ASSERT_TRUE (runUntil ([&] { return userFolder.getChildFile ("Second.xml").existsAsFile(); }));
+    EXPECT_EQ (userFolder, startedIn);
+    EXPECT_TRUE (startFolderExisted);
+    EXPECT_TRUE (textOf (e.hintDisplay).isEmpty()) << textOf (e.hintDisplay);
+    EXPECT_EQ (juce::String ("Second"), shownPreset());
+}
+
+TEST_F (EditorPresetTest, EachPresetOutcomeReplacesTheLastMessage)
+{
+    auto& e = open();
+    const auto outside = anvelora::test::freshTestFolder ("editor-message-outside");
+    const juce::String refused ("Presets can only be saved in the \"User\" preset folder ");
+    const juce::String missing ("This is not an Anvelora Preset File");
+
+    ASSERT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
+    EXPECT_EQ (refused, textOf (e.hintDisplay));
+
+    ASSERT_TRUE (e.savePresetAs (juce::URL (userFolder.getChildFile ("Fine"))));
+    EXPECT_EQ (juce::String(), textOf (e.hintDisplay));
+
+    ASSERT_FALSE (processor.loadPreset (juce::URL (outside.getChildFile ("missing.xml")), false));
+    EXPECT_EQ (missing, textOf (e.hintDisplay));
+
+    ASSERT_TRUE (processor.loadPreset (juce::URL (userFolder.getChildFile ("Fine.xml")), false));
+    EXPECT_EQ (juce::String(), textOf (e.hintDisplay));
+}
+
+TEST_F (EditorPresetTest, MenuShowsThePresetInForceAfterRestoreFailureAndInit)
+{
+    const auto factory = juce::File (factoryPresetsPath);
+    factory.getChildFile ("Tube/Tube Glue.xml").copyFileTo (userFolder.getChildFile ("Gone.xml"));
+    auto& e = open();
+    ASSERT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // The host restores a project with the editor open; its index is no menu id here.
+    {
+        AnveloraAudioProcessor other;
+        other.presetURL = juce::URL (factory.getChildFile ("Transistor/Fold Drums.xml"));
+        other.presetIndex = 500;
+        juce::MemoryBlock state;
+        other.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    ASSERT_EQ (juce::String ("Fold Drums"), presetInForce());
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // A failed load leaves the menu on the preset in force.
+    const auto gone = menuIdOf ("Gone");
+    ASSERT_GT (gone, 2);
+    ASSERT_TRUE (userFolder.getChildFile ("Gone.xml").deleteFile());
+    e.presetBrowser->setSelectedId (gone, true);
+    ASSERT_TRUE (runUntil ([&] { return textOf (e.hintDisplay) == "This is not an Anvelora Preset File"; }));
+    EXPECT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // After "Init" no preset is in force, also after a refused save.
+    e.presetBrowser->setSelectedId (PresetBrowser::initId, true);
+    ASSERT_TRUE (runUntil ([&] { return presetMenu().getSelectedId() == 0; }));
+    EXPECT_TRUE (presetInForce().isEmpty());
+    const auto outside = anvelora::test::freshTestFolder ("editor-init-outside");
+    EXPECT_FALSE (e.savePresetAs (juce::URL (outside.getChildFile ("Elsewhere"))));
+    settle();
+    EXPECT_EQ (0, presetMenu().getSelectedId());
+    EXPECT_TRUE (shownPreset().isEmpty()) << shownPreset();
+}
+
+TEST_F (EditorPresetTest, KeysAfterAnEscapedPopupLoadEveryPresetTheyShow)
+{
+    auto& e = open();
+    guitest::MouseRig mouse (e);
+    ASSERT_TRUE (mouse.ready());
+    auto* peer = e.getPeer();
+    ASSERT_NE (nullptr, peer);
+
+    // The window has the desktop's keyboard focus, as a window manager gives
+    // it. Other tests on the same display may take it away meanwhile: then the
+    // key reached nothing of ours, and it is pressed again once focused.
+    auto focus = [&]
+    {
+        peer->grabFocus();
+        runUntil ([&] { return peer->isFocused(); });
+    };
+
+    auto press = [&] (int keyCode, const std::function<bool()>& arrived)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            focus();
+            peer->handleKeyPress (juce::KeyPress (keyCode));
+
+            if (runUntil (arrived, 500))
+                return true;
+        }
+
+        return false;
+    };
+
+    // Open the popup with the mouse and close it with Escape, choosing nothing.
+    focus();
+    const auto box = e.getLocalArea (&presetMenu(), presetMenu().getLocalBounds()).getCentre().toFloat();
+    mouse.click (box);
+    ASSERT_TRUE (runUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }));
+    ASSERT_TRUE (press (juce::KeyPress::escapeKey,
+                        [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
+    settle();
+    const auto first = processor.presetURL;
+    ASSERT_TRUE (menuShowsThePresetInForce()) << shownPreset();
+
+    // Each Down key that moves the menu loads what it shows.
+    for (int step = 0; step < 2; ++step)
+    {
+        const auto before = processor.presetURL;
+        const auto shownBefore = presetMenu().getSelectedId();
+
+        if (! presetMenu().hasKeyboardFocus (false))
+            presetMenu().grabKeyboardFocus(); // focus lost to another window comes back to the box
+
+        ASSERT_TRUE (press (juce::KeyPress::downKey, [&] { return presetMenu().getSelectedId() != shownBefore; }))
+            << "step " << step;
+        EXPECT_TRUE (runUntil ([&] { return ! (processor.presetURL == before); })) << "step " << step;
+        settle();
+        EXPECT_EQ (presetInForce(), shownPreset()) << "step " << step;
+    }
+
+    EXPECT_FALSE (processor.presetURL == first);
+}
+
+TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
+{
+    auto& e = open();
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    processor.oversamplingFactor = 8;
+
+    juce::StringArray texts {
+        "External Sidechain : On", "External Sidechain : Off", "Alt Morph : On", "Alt Morph : Off",
+        "Alt. Morph : On", "Alt. Morph : Off", "Drive circuit disabled", "Drive circuit enabled",
+        "Post Filter : Enabled", "Post Filter : Disabled", "x2 drive plus filter", "x1 drive, filter disabled",
+        "MODEL : TRANSISTOR", "MODEL : TUBE",
+    };
+
+    // Every knob at both ends of its range and halfway.
+    for (auto* child : e.getChildren())
+        if (auto* knob = dynamic_cast<juce::Slider*> (child))
+            for (const auto proportion : { 0.0, 0.5, 1.0 })
+                texts.addIfNotAlreadyThere (e.getValueText (knob, (float) knob->proportionOfLengthToValue (proportion)));
+
+    auto& display = *e.valueDisplay;
+    auto& field = display.getTextEditor();
+    juce::Array<juce::Image> shown;
+    int widest = 0;
+
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE (text.isNotEmpty());
+        display.showText (text);
+        const auto font = field.getFont();
+        const auto width = font.getStringWidthFloat (text);
+
+        // As laid out: from the first character to the end of the last, inside the panel.
+        const auto start = field.getCaretRectangleForCharIndex (0);
+        const auto end = field.getCaretRectangleForCharIndex (text.length());
+        EXPECT_GE (start.getX(), field.getBorder().getLeft()) << text;
+        EXPECT_LE (end.getX(), field.getWidth() - field.getBorder().getRight()) << text << " scale "
+                                                                                   << font.getHorizontalScale();
+        EXPECT_GE (font.getHorizontalScale(), CVNDisplay::minimumHorizontalScale) << text;
+
+        if (font.getHorizontalScale() < 1.0f || width > (float) widest)
+        {
+            widest = juce::jmax (widest, (int) width);
+            shown.add (guitest::snapshot (display, 2.0f));
+        }
+    }
+
+    // The texts that had to be narrowed (and the widest that did not), stacked for review by eye.
+    juce::Image sheet (juce::Image::ARGB, shown.getFirst().getWidth(), shown.getFirst().getHeight() * shown.size(), true);
+    {
+        juce::Graphics g (sheet);
+        for (int i = 0; i < shown.size(); ++i)
+            g.drawImageAt (shown[i], 0, i * shown[i].getHeight());
+    }
+    const auto out = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/value-display-longest-texts.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    if (auto stream = out.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (sheet, *stream);
+}
+
+TEST_F (EditorTest, NothingRepaintsWhileIdle)
+{
+    // Counts every paint of any part of the window: it lies over all of it.
+    struct PaintCounter : public juce::Component
+    {
+        PaintCounter() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    auto& e = open();
+    Pointer onScreen (e);
+    ASSERT_TRUE (onScreen.ready());
+    PaintCounter counter;
+    e.addAndMakeVisible (counter);
+    counter.setBounds (e.getLocalBounds());
+
+    // Playing: the detector moves the arcs, and they repaint.
+    runTransport (true);
+    processor.driveModDisplay = 5.0f;
+    processor.morphModDisplay = 0.5f;
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.1f; }));
+    EXPECT_GT (counter.paints, 0);
+
+    // Stopped: once the arcs have sunk to rest, nothing paints at all.
+    runTransport (false);
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
+    settle();
+    counter.paints = 0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    EXPECT_EQ (0, counter.paints);
+
+    // A display paints when its text changes, not when the same text is shown again.
+    e.valueDisplay->showText ("MODEL : TUBE");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_GT (counter.paints, 0);
+    counter.paints = 0;
+    e.valueDisplay->showText ("MODEL : TUBE");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (0, counter.paints);
 }

@@ -2,6 +2,7 @@
 // the host, when they follow it, and the main knob's Ctrl-click "x2" rules.
 
 #include "GuiTestSupport.h"
+#include "ParameterLayout.h"
 
 #include "ParameterSliders.h"
 

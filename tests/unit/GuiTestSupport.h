@@ -3,6 +3,7 @@
 // Helpers for the GUI tests: stand-alone parameters, a recorder of what the
 // host would see, real mouse input through a desktop window, and pixel probes.
 
+#include "ParameterLayout.h"
 #include "StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,19 +25,19 @@ public:
     ParameterHost()
     {
         // the same kinds, ranges and defaults as the plug-in's own
-        addParameter (drive = new juce::AudioParameterFloat (juce::ParameterID { "driveParam", 1 }, "Drive",
+        addParameter (drive = new juce::AudioParameterFloat (juce::ParameterID { ParameterIDs::drive, 1 }, "Drive",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 0.7f),
                                                              0.001f));
-        addParameter (x2 = new juce::AudioParameterBool (juce::ParameterID { "x2", 1 }, "x2", false));
-        addParameter (bypassDrive = new juce::AudioParameterBool (juce::ParameterID { "bypassDriveParam", 1 },
+        addParameter (x2 = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::x2, 1 }, "x2", false));
+        addParameter (bypassDrive = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::bypassDrive, 1 },
                                                                   "Bypass Drive Circuit", false));
-        addParameter (driveModel = new juce::AudioParameterInt (juce::ParameterID { "driveModelParam", 1 },
+        addParameter (driveModel = new juce::AudioParameterInt (juce::ParameterID { ParameterIDs::driveModel, 1 },
                                                                 "Drive Model", 0, 1, 0));
-        addParameter (sideChain = new juce::AudioParameterBool (juce::ParameterID { "extSideChainParam", 1 },
+        addParameter (sideChain = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::extSideChain, 1 },
                                                                 "Ext. Sidechain", false));
-        addParameter (alt = new juce::AudioParameterBool (juce::ParameterID { "enablePuncher2Param", 1 }, "Alt.",
+        addParameter (alt = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::enablePuncher2, 1 }, "Alt.",
                                                           false));
-        addParameter (playbackQuality = new juce::AudioParameterInt (juce::ParameterID { "playbackQParam", 1 },
+        addParameter (playbackQuality = new juce::AudioParameterInt (juce::ParameterID { ParameterIDs::playbackQ, 1 },
                                                                      "--Playback Quality--", 0, 1, 0));
     }
 

@@ -13,7 +13,7 @@ protected:
     void SetUp() override { folder.deleteRecursively(); }
     void TearDown() override { folder.deleteRecursively(); }
 
-    void write (const char* bytes) { file.getParentDirectory().createDirectory(); file.replaceWithText (bytes); }
+    void write (const juce::String& text) { file.getParentDirectory().createDirectory(); file.replaceWithText (text); }
     juce::String read() const { return file.loadFileAsString(); }
 
     const juce::File file { settingsFilePath };
@@ -95,6 +95,88 @@ TEST_F (SettingsFile, AwkwardPathsAreEscapedAndReadBack)
         EXPECT_EQ (PluginSettings().get ("PresetPathUser"), path);
     }
     EXPECT_TRUE (read().contains ("\\u20ac") || read().contains ("\\u20AC"));
+}
+
+// Characters outside the Basic Multilingual Plane are written as the escapes of
+// their UTF-16 halves, and must read back as themselves, in BMP company too.
+TEST_F (SettingsFile, PathsOutsideTheBasicPlaneRoundTripAndKeepTheOtherKeys)
+{
+    struct Row { const char* name; const char* utf8; const char* escaped; };
+    const Row rows[] = {
+        { "emoji", "/home/u/\xf0\x9f\x8e\x9b presets", "/home/u/\\ud83c\\udf9b presets" },
+        { "musical symbol", "/m/\xf0\x9d\x84\x9e", "/m/\\ud834\\udd1e" },
+        { "CJK extension B next to BMP text", "/\xe6\x96\x87/\xf0\xa0\x80\x80\xc3\xa9", "/\\u6587/\\ud840\\udc00\\u00e9" },
+        { "last code point", "/\xf4\x8f\xbf\xbf", "/\\udbff\\udfff" },
+        { "two in a row", "/\xf0\x9f\x98\x80\xf0\x9f\x98\x81", "/\\ud83d\\ude00\\ud83d\\ude01" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        write ("{\"Other\": \"keep me\", \"PresetPathUser\": \"/old\"}");
+        const auto path = juce::String::fromUTF8 (row.utf8);
+
+        PluginSettings().set ("PresetPathUser", path);
+        EXPECT_EQ (read(), "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"" + juce::String (row.escaped) + "\"\r\n}");
+
+        PluginSettings settings;
+        EXPECT_EQ (settings.get ("PresetPathUser"), path);
+        EXPECT_EQ (settings.get ("Other"), "keep me");
+
+        // The next set keeps both keys.
+        settings.set ("Added", "x");
+        EXPECT_EQ (PluginSettings().get ("PresetPathUser"), path);
+        EXPECT_EQ (PluginSettings().get ("Other"), "keep me");
+    }
+}
+
+TEST_F (SettingsFile, EscapesAreReadAsJsonMeansThem)
+{
+    struct Row { const char* name; const char* value; const char* expected; };
+    const Row rows[] = {
+        { "upper-case pair", "/\\uD83D\\uDE00", "/\xf0\x9f\x98\x80" },
+        { "escaped backslash before u", "/a\\\\ud83d\\\\ude00", "/a\\ud83d\\ude00" },
+        { "escaped quote before a pair", "/\\\"\\ud83d\\ude00", "/\"\xf0\x9f\x98\x80" },
+        { "lone high half", "/\\ud83d/x", "/\xef\xbf\xbd/x" },
+        { "lone low half", "/\\ude00/x", "/\xef\xbf\xbd/x" },
+        { "high half before another escape", "/\\ud83d\\u00e9", "/\xef\xbf\xbd\xc3\xa9" },
+        { "raw character", "/\xf0\x9f\x98\x80", "/\xf0\x9f\x98\x80" },
+        { "brackets inside the text", "/[[[{{{", "/[[[{{{" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        write ("{\"PresetPathUser\": \"" + juce::String::fromUTF8 (row.value) + "\", \"Other\": 'single'}");
+        PluginSettings settings;
+        EXPECT_EQ (settings.get ("PresetPathUser"), juce::String::fromUTF8 (row.expected));
+        EXPECT_EQ (settings.get ("Other"), "single");
+    }
+}
+
+// Deep nesting overflowed JUCE's recursive parser (a crash when the editor
+// opened); such a file, or one far larger than any settings file, reads as
+// unreadable: left untouched, every key empty.
+TEST_F (SettingsFile, DeeplyNestedOrHugeFileReadsAsUnreadable)
+{
+    const auto deepArray = juce::String::repeatedString ("[", 100000);
+    const auto deepObject = "{\"PresetPathUser\": \"/x\", \"a\": " + juce::String::repeatedString ("{\"a\": ", 100000);
+    const auto huge = "{\"PresetPathUser\": \"/x\", \"pad\": \"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
+    for (const auto& text : { deepArray, deepObject, huge })
+    {
+        write (text);
+        PluginSettings settings;
+        EXPECT_EQ (settings.get ("PresetPathUser"), "");
+        EXPECT_EQ (read(), text);
+    }
+
+    // Brackets inside strings, escaped quotation marks included, are no nesting.
+    const auto brackets = juce::String::repeatedString ("[{", 50000);
+    for (const auto& text : { juce::String ("{\"PresetPathUser\": \"/x\", \"nested\": [[[[{\"a\": [1]}]]]]}"),
+                              "{\"PresetPathUser\": \"/x\", \"text\": \"" + brackets + "\"}",
+                              "{\"PresetPathUser\": \"/x\", \"text\": '\\'\\\"" + brackets + "'}" })
+    {
+        write (text);
+        EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "/x");
+    }
 }
 
 TEST_F (SettingsFile, LongLivedInstancesWriteTheirOwnCopy)

@@ -64,10 +64,10 @@ TEST_F (PresetFiles, SaveWritesVersionAndThirtyParametersIntoASubFolder)
     EXPECT_EQ (xml->getAttributeName (0), "PluginVersion");
     EXPECT_EQ (xml->getAttributeValue (0), "1.1.1");
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ (xml->getAttributeName (i + 1), ParameterIDs::all[i]);
+        EXPECT_EQ (xml->getAttributeName (i + 1), parameterTable[i].id);
     EXPECT_FALSE (xml->hasAttribute ("presetIndex"));
     EXPECT_FALSE (xml->hasAttribute ("presetURL"));
-    EXPECT_EQ (xml->getDoubleAttribute ("driveParam"), 0.625);
+    EXPECT_EQ (xml->getDoubleAttribute (ParameterIDs::drive), 0.625);
 }
 
 TEST_F (PresetFiles, SaveIsRefusedOutsideTheUserFolder)
@@ -188,6 +188,8 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
         juce::URL (writePresetText ("other.xml", "<OTHERPLUGIN driveParam=\"0.9\"/>")),
         juce::URL (writePresetText ("huge.xml", huge)),
         juce::URL (writePresetText ("deep.xml", deep)),
+        juce::URL (writePresetText ("cut.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                               "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.9\"\n")),
         juce::URL (writePresetText ("entity.xml", "<!DOCTYPE a [<!ENTITY v \"0.9\">]><ANVELORAV1SETTINGS driveParam=\"&v;\"/>")),
         juce::URL (writePresetText ("external.xml", "<!DOCTYPE a SYSTEM \"secret.txt\"><ANVELORAV1SETTINGS driveParam=\"&x;\"/>")),
     };

@@ -20,6 +20,15 @@ TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
         { "lower-case doctype", "<!doctype R><R/>", false },
         { "deep nesting", "<R>" + juce::String::repeatedString ("<a>", 100000), false },
         { "deep self-closed siblings are flat", "<R>" + juce::String::repeatedString ("<a/>", 100000) + "</R>", true },
+        { "root closed by its end tag", "<R x=\"1\">text<a/></R>", true },
+        { "start tag cut after an attribute", "<R x=\"1\"", false },
+        { "start tag cut inside a value", "<R x=\"1", false },
+        { "start tag cut before its >", "<R x=\"1\"/", false },
+        { "end tag missing", "<R x=\"1\">", false },
+        { "end tag cut", "<R x=\"1\"></R", false },
+        { "child closed, root not", "<R><a/>", false },
+        { "only a declaration", "<?xml version=\"1.0\"?>", false },
+        { "only a comment holding a root", "<!-- <R/> -->", false },
     };
     for (const auto& row : rows)
         EXPECT_EQ (PresetXml::parseText (row.text) != nullptr, row.accepted) << row.name;
@@ -37,6 +46,11 @@ TEST (PresetXml, BinaryFormNeedsItsHeader)
     }
     EXPECT_NE (PresetXml::parseBinary (block.getData(), (int) block.getSize()), nullptr);
     EXPECT_EQ (PresetXml::parseBinary (block.getData(), 8), nullptr);
+    EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize() - 1), nullptr) << "shorter than its length";
+
+    juce::MemoryBlock padded (block);
+    padded.append ("junk", 4);
+    EXPECT_NE (PresetXml::parseBinary (padded.getData(), (int) padded.getSize()), nullptr) << "bytes after the text";
     EXPECT_EQ (PresetXml::parseBinary (nullptr, 100), nullptr);
 
     block[0] = 0;
@@ -52,7 +66,7 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
         { "after the element", "<R/>\xe0", true },
         { "in the content", "<R>\xf0", false },
         { "in a tag name", "<R\xe0", false },
-        { "in a quoted value", "<R x=\"\xf0", true },
+        { "in a quoted value", "<R x=\"\xf0", false },
         { "in a comment", "<!-- \xe0", false },
     };
     for (const auto& row : rows)

@@ -140,3 +140,27 @@ TEST (Processor, TransportFlagFollowsTheLastBlock)
         p.setPlayHead (nullptr);
     }
 }
+
+// Hosts log a plug-in's standard output: an instance keeps quiet through its
+// whole life, quality switches included.
+TEST (Processor, WritesNothingOnStandardOutput)
+{
+    ::testing::internal::CaptureStdout();
+    {
+        AnveloraAudioProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (4, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (const float quality : { 1.0f, 0.0f })
+        {
+            setPlain (p.playbackQParam, quality);
+            p.processBlock (buffer, midi);
+        }
+
+        p.releaseResources();
+    }
+    EXPECT_EQ (::testing::internal::GetCapturedStdout(), "");
+}

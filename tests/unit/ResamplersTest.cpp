@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -345,5 +346,36 @@ TEST (Resamplers, TablesOffDesignsAWindowedSinc)
     down.prepare (8, 9, subBlock, false);
     EXPECT_EQ (down.getKernelLength(), 73);
     EXPECT_EQ (down.getKernel()[10], h[10]);
+}
+} // namespace
+
+namespace
+{
+// Factor 2 runs the output-by-output path, which writes straight into dst:
+// every output sample is written (the silent first frames included), whatever
+// dst held.
+TEST (Resamplers, UpsamplerAtFactorTwoWritesEveryOutput)
+{
+    const auto in = whiteNoise (3 * subBlock, 9);
+    std::vector<std::vector<float>> outs;
+
+    for (const float fill : { 0.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        Upsampler up;
+        up.prepare (2, 4, subBlock, true);
+        std::vector<float> out (in.size() * 2, fill);
+
+        for (std::size_t i = 0; i < in.size(); i += subBlock)
+            up.process (in.data() + i, out.data() + 2 * i);
+
+        outs.push_back (out);
+    }
+
+    for (const float v : outs[1])
+        ASSERT_TRUE (std::isfinite (v));
+
+    EXPECT_EQ (outs[0], outs[1]);
+    EXPECT_EQ (outs[0][0], 0.0f);
+    EXPECT_NE (outs[0].back(), 0.0f);
 }
 } // namespace

@@ -649,6 +649,34 @@ TEST (ChainQuality, PreparedOfflineTheFirstRealTimeBlockAppliesThePlaybackQualit
     EXPECT_TRUE (allFinite (output));
 }
 
+TEST (ChainQuality, OfflineBlocksWithoutPreparationApplyTheRenderQualityAndRealTimeBlocksThePlaybackQuality)
+{
+    namespace ID = ParameterIDs;
+    const auto input = testSignal (2048, 48000.0);
+
+    // Some hosts prepare once in real time and only mark the blocks of an export offline.
+    auto processor = makeProcessor ({ { ID::playbackQ, 0.0f }, { ID::renderQ, 1.0f } }, 48000.0);
+    render (*processor, input, { 512 });
+    EXPECT_EQ (processor->oversamplingFactor.load(), 4);
+
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+
+    for (const auto& [offline, factor] : { std::pair { true, 8 }, std::pair { false, 4 }, std::pair { true, 8 } })
+    {
+        processor->setNonRealtime (offline);
+        buffer.clear();
+        buffer.setSample (0, 7, 0.5f);
+        {
+            anvelora::test::AllocationCounter allocations;
+            processor->processBlock (buffer, midi);
+            EXPECT_EQ (allocations.count(), 0u) << (offline ? "offline" : "real time");
+        }
+        EXPECT_EQ (processor->oversamplingFactor.load(), factor) << (offline ? "offline" : "real time");
+        EXPECT_TRUE (allFinite (render (*processor, input, { 512 })));
+    }
+}
+
 //==============================================================================
 TEST (ChainRealTime, ProcessBlockAllocatesNothingAcrossQualityChangesAndOddBlocks)
 {

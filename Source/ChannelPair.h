@@ -1,0 +1,271 @@
+#pragma once
+
+// Both channels of the main bus as two lanes of one SSE register: lane 0 is
+// channel 0, lane 1 channel 1 (lanes 2 and 3 repeat them and are never read).
+// Every lane runs exactly the single- or double-precision operations of the
+// scalar building blocks, in the same order (SSE arithmetic, sqrtps and divps
+// round as their scalar forms), so each channel gets the same floats as when
+// it runs alone; the channels only share the latency of each step.
+
+#include "DriveStage.h"
+#include "FastExp.h"
+#include "Filters.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+
+namespace ChannelPair
+{
+using Lanes = __m128;
+
+inline Lanes pair (float left, float right)
+{
+    return _mm_setr_ps (left, right, left, right);
+}
+
+inline Lanes broadcast (float x)
+{
+    return _mm_set1_ps (x);
+}
+
+inline float lane0 (Lanes v)
+{
+    return _mm_cvtss_f32 (v);
+}
+
+inline float lane1 (Lanes v)
+{
+    return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+// Lanes 0 and 1 of a pair of doubles, as floats, repeated in lanes 2 and 3.
+inline Lanes toFloats (__m128d v)
+{
+    const Lanes f = _mm_cvtpd_ps (v);
+    return _mm_movelh_ps (f, f);
+}
+
+inline Lanes select (Lanes mask, Lanes ifSet, Lanes otherwise)
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, otherwise));
+}
+
+// 2 algebraicSoftClip(x / 2).
+inline Lanes softClip2 (Lanes x)
+{
+    const Lanes h = _mm_mul_ps (broadcast (0.5f), x);
+    return _mm_mul_ps (broadcast (2.0f), _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), broadcast (1.0f)))));
+}
+
+// asymmetricAlgebraicClip (x, posGain, gain).
+inline Lanes asymmetricAlgebraicClip (Lanes x, Lanes posGain, Lanes gain)
+{
+    const Lanes scaled = _mm_mul_ps (x, gain);
+    const Lanes d = select (_mm_cmplt_ps (x, _mm_setzero_ps()), scaled, _mm_mul_ps (scaled, posGain));
+    return _mm_div_ps (d, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (d, d), broadcast (1.0f))));
+}
+
+//==============================================================================
+struct PeakPair
+{
+    Lanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+    void loadCoefficients (const PeakFilter& l, const PeakFilter& r)
+    {
+        b0 = pair (l.b0, r.b0);
+        b1 = pair (l.b1, r.b1);
+        b2 = pair (l.b2, r.b2);
+        a1 = pair (l.a1, r.a1);
+        a2 = pair (l.a2, r.a2);
+    }
+
+    void load (const PeakFilter& l, const PeakFilter& r)
+    {
+        loadCoefficients (l, r);
+        x1 = pair (l.x1, r.x1);
+        x2 = pair (l.x2, r.x2);
+        y1 = pair (l.y1, r.y1);
+        y2 = pair (l.y2, r.y2);
+    }
+
+    void store (PeakFilter& l, PeakFilter& r) const
+    {
+        l.x1 = lane0 (x1), r.x1 = lane1 (x1);
+        l.x2 = lane0 (x2), r.x2 = lane1 (x2);
+        l.y1 = lane0 (y1), r.y1 = lane1 (y1);
+        l.y2 = lane0 (y2), r.y2 = lane1 (y2);
+    }
+
+    Lanes process (Lanes x)
+    {
+        const Lanes y = _mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)),
+                                                            _mm_mul_ps (b2, x2)),
+                                                 _mm_mul_ps (a1, y1)),
+                                      _mm_mul_ps (a2, y2));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// The biquad's recursion runs in double precision: two lanes of doubles.
+struct BiquadPair
+{
+    __m128d a0, a1, a2, b1, b2, x1, x2, y1, y2;
+
+    static __m128d pairOf (double l, double r) { return _mm_setr_pd (l, r); }
+
+    void load (const BiquadFilter& l, const BiquadFilter& r)
+    {
+        a0 = pairOf (static_cast<double> (l.a0), static_cast<double> (r.a0));
+        a1 = pairOf (static_cast<double> (l.a1), static_cast<double> (r.a1));
+        a2 = pairOf (static_cast<double> (l.a2), static_cast<double> (r.a2));
+        b1 = pairOf (static_cast<double> (l.b1), static_cast<double> (r.b1));
+        b2 = pairOf (static_cast<double> (l.b2), static_cast<double> (r.b2));
+        x1 = pairOf (l.x1, r.x1);
+        x2 = pairOf (l.x2, r.x2);
+        y1 = pairOf (l.y1, r.y1);
+        y2 = pairOf (l.y2, r.y2);
+    }
+
+    void store (BiquadFilter& l, BiquadFilter& r) const
+    {
+        alignas (16) double v[2];
+        _mm_store_pd (v, x1);
+        l.x1 = v[0], r.x1 = v[1];
+        _mm_store_pd (v, x2);
+        l.x2 = v[0], r.x2 = v[1];
+        _mm_store_pd (v, y1);
+        l.y1 = v[0], r.y1 = v[1];
+        _mm_store_pd (v, y2);
+        l.y2 = v[0], r.y2 = v[1];
+    }
+
+    Lanes process (Lanes x)
+    {
+        const __m128d xd = _mm_cvtps_pd (x);
+        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (a0, xd), _mm_mul_pd (a1, x1)),
+                                                              _mm_mul_pd (a2, x2)),
+                                                  _mm_mul_pd (b1, y1)),
+                                      _mm_mul_pd (b2, y2));
+        x2 = x1;
+        x1 = xd;
+        y2 = y1;
+        y1 = y;
+        return toFloats (y);
+    }
+};
+
+struct SallenKeyPair
+{
+    Lanes G, lowPass1, lowPass2, highPass, lowPass2Beta, highPassBeta, K, inverseK, kPositive, posGain, saturation;
+
+    // The settings that set() worked out in each filter.
+    void loadSettings (const SallenKeyFilter& l, const SallenKeyFilter& r)
+    {
+        // set() gives the three sections the same G.
+        G = pair (l.lpf1->G, r.lpf1->G);
+        lowPass2Beta = pair (l.lpf2->beta, r.lpf2->beta);
+        highPassBeta = pair (l.hpf1->beta, r.hpf1->beta);
+        K = pair (l.K, r.K);
+        inverseK = pair (l.inverseK, r.inverseK);
+        kPositive = _mm_cmpgt_ps (K, _mm_setzero_ps());
+        posGain = pair (l.posGain, r.posGain);
+        saturation = pair (l.saturation, r.saturation);
+    }
+
+    void load (const SallenKeyFilter& l, const SallenKeyFilter& r)
+    {
+        loadSettings (l, r);
+        lowPass1 = pair (l.lpf1->s, r.lpf1->s);
+        lowPass2 = pair (l.lpf2->s, r.lpf2->s);
+        highPass = pair (l.hpf1->s, r.hpf1->s);
+    }
+
+    void store (SallenKeyFilter& l, SallenKeyFilter& r) const
+    {
+        l.lpf1->s = lane0 (lowPass1), r.lpf1->s = lane1 (lowPass1);
+        l.lpf2->s = lane0 (lowPass2), r.lpf2->s = lane1 (lowPass2);
+        l.hpf1->s = lane0 (highPass), r.hpf1->s = lane1 (highPass);
+    }
+
+    Lanes process (Lanes x)
+    {
+        const Lanes y1 = section (x, lowPass1);
+        const Lanes S = _mm_add_ps (_mm_mul_ps (highPass, highPassBeta), _mm_mul_ps (lowPass2, lowPass2Beta));
+        const Lanes u = asymmetricAlgebraicClip (_mm_add_ps (y1, S), posGain, saturation);
+        const Lanes y = _mm_mul_ps (K, section (u, lowPass2));
+        section (y, highPass);
+        return select (kPositive, _mm_mul_ps (inverseK, y), y);
+    }
+
+    Lanes processSaturated (Lanes x) { return process (asymmetricAlgebraicClip (x, posGain, saturation)); }
+
+private:
+    // One trapezoidal section's step; returns its low-pass output.
+    Lanes section (Lanes x, Lanes& s) const
+    {
+        const Lanes v = _mm_mul_ps (_mm_sub_ps (x, s), G);
+        const Lanes lp = _mm_add_ps (v, s);
+        s = _mm_add_ps (v, lp);
+        return lp;
+    }
+};
+
+// The tube curve with each lane's own working point and distortion.
+struct TubeCurvePair
+{
+    __m128d minusD;
+    Lanes Q, offset, atWorkingPoint;
+
+    void load (const DriveStage::TubeCurve& l, const DriveStage::TubeCurve& r)
+    {
+        minusD = _mm_setr_pd (-l.d, -r.d);
+        Q = pair (l.Q, r.Q);
+        offset = pair (l.offset, r.offset);
+        atWorkingPoint = pair (l.atWorkingPoint, r.atWorkingPoint);
+    }
+
+    Lanes operator() (Lanes x, Lanes gain) const
+    {
+        const Lanes e = _mm_mul_ps (x, gain);
+        const Lanes z = _mm_sub_ps (e, Q);
+        const Lanes argument = toFloats (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
+        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), FastExp::fastExp2 (argument));
+        const Lanes y = _mm_add_ps (_mm_div_ps (z, denominator), offset);
+        const Lanes atQ = _mm_or_ps (_mm_cmpeq_ps (e, Q), _mm_cmpeq_ps (denominator, _mm_setzero_ps()));
+        return select (atQ, atWorkingPoint, y);
+    }
+};
+
+struct TubePair
+{
+    Lanes G, level;
+    TubeCurvePair forward, mirrored;
+    // A working point of 0 takes the general curve: lane by lane.
+    bool lanes = true;
+    const DriveStage::TubeShaper *left = nullptr, *right = nullptr;
+
+    void load (const DriveStage::TubeShaper& l, const DriveStage::TubeShaper& r)
+    {
+        G = pair (l.G, r.G);
+        level = pair (l.level, r.level);
+        forward.load (l.forward, r.forward);
+        mirrored.load (l.mirrored, r.mirrored);
+        lanes = l.Q != 0.0f && r.Q != 0.0f;
+        left = &l;
+        right = &r;
+    }
+
+    Lanes passes (Lanes x) const
+    {
+        if (! lanes)
+            return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
+
+        return mirrored (forward (x, G), broadcast (1.0f));
+    }
+};
+} // namespace ChannelPair
+#endif

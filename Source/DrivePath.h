@@ -1,0 +1,400 @@
+#pragma once
+
+// The drive stage's path through one run of a sub-block, written once: the
+// values worked out per host-rate sample (FrameControl), the audio steps at
+// the oversampled rate (boost, shaping, drive filter, high-pass, post filter,
+// mix and soft clips), and the two schedules that run those steps.
+//
+// With feedback every sample depends on the previous one's output, so the
+// whole path runs sample by sample. Without it no sample depends on another's
+// output, so each step runs over the whole run before the next: every sample
+// still sees the same operations in the same order and every filter the same
+// inputs and settings, so both give the same floats, but the loops are short
+// and independent from sample to sample.
+
+#include "DriveStage.h"
+#include "Filters.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace DriveStage
+{
+constexpr int maxFrames = 32; // host-rate samples worked out at once
+constexpr int maxFactor = 8;
+
+// The block's switches, as the path uses them.
+struct PathSwitches
+{
+    explicit PathSwitches (const ChainParameters& p)
+        : tube (p.tube), x2 (p.x2), alt (p.alt), bypass (! p.tube && p.bypassDrive), postOn (p.postFilterOn),
+          driveFilterRuns (x2 || bypass), feedsBack (p.feedback != 0.0f)
+    {
+    }
+
+    bool tube, x2, alt;
+    bool bypass; // the transistor circuit bypassed: the drive filter alone
+    bool postOn;
+    bool driveFilterRuns; // only then does the drive filter need coefficients
+    bool feedsBack;       // "Feedback" 0 feeds nothing back (x + 0 is x)
+};
+
+// What the stage works out once per host-rate sample, for the factor
+// oversampled samples that follow it.
+struct FrameValues
+{
+    TubeShaper tube;
+    TransistorShaper transistor;
+    float driveCut, driveRes, driveSaturation, driveUnused;
+    float postCut, postRes;
+    float wetWeight, dryWeight;
+};
+
+// Advances the ramps and works out each host-rate sample's values from the
+// detector gain. Lives for one run; the transistor's morph and bias values
+// carry over from run to run within a host block.
+class FrameControl
+{
+public:
+    FrameControl (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
+                  TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+        : p (parameters), sw (pathSwitches), ramps (chainRamps), tr (transistorShaper),
+          toneCut (modulatedToneFilterCut), ceiling (cutoffCeiling), drive2 (p.drive * p.drive), tb (tubeStart())
+    {
+        tr.A = 0.0f;
+        tr.B = 0.0f;
+    }
+
+    // g: the detector gain in dB; t: the ramp position.
+    void next (FrameValues& v, float g, float t)
+    {
+        const float e = fastPow10 (g / 10.0f);
+        const float gd = g * p.driveModDepth;
+
+        if (sw.tube)
+        {
+            const float c = tubeBias (ramps.tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t),
+                                      p.biasModAmount, e);
+            const float G = tubeGain (gd, ramps.tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t));
+            const float D = tubeDistortion (ramps.morphRamp.advance (p.morph, t), p.morphModDepth, e);
+            tb.update (G, D, tubeWorkingPoint (c));
+            const float cut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
+
+            // The tube model does not ramp the feedback.
+            if (sw.driveFilterRuns)
+                setDriveFilter (v, cut, 1.9f * p.driveFilterRes, 1.5f, 1.0f);
+
+            v.tube = tb;
+        }
+        else
+        {
+            tr.A = shapingGain (gd, ramps.transistorDriveRampA.advance (20.0f * drive2, t));
+            tr.B = foldGain (gd, ramps.transistorDriveRampB.advance (20.9921f * drive2, t));
+            tr.setMorph (transistorMorph (ramps.morphRamp.advance (p.morph, t), p.morphModDepth, g));
+            tr.P = positiveSideFactor (transistorBias (ramps.transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
+            const float cut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
+            const float res = ramps.driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
+
+            if (sw.driveFilterRuns)
+                setDriveFilter (v, cut, res, sw.bypass ? tr.A : 1.5f, tr.P);
+
+            v.transistor = tr;
+        }
+
+        if (sw.postOn)
+        {
+            const float cut = ramps.toneFilterCutRamp.advance (p.toneFilterCut, t);
+            toneCut = clampTo (30.0f, ceiling, cut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
+            v.postCut = toneCut;
+            v.postRes = 1.9f * p.toneFilterRes;
+        }
+
+        const float mix = ramps.mixRamp.advance (p.mix, t);
+        v.wetWeight = mix * 0.9f;
+        v.dryWeight = 1.0f - mix;
+    }
+
+private:
+    void setDriveFilter (FrameValues& v, float cut, float res, float saturation, float unused) const
+    {
+        v.driveCut = clampTo (30.0f, ceiling, cut);
+        v.driveRes = clampTo (0.019f, 1.9f, res);
+        v.driveSaturation = saturation;
+        v.driveUnused = unused;
+    }
+
+    // Every run starts from the same tube values; their curves are worked out once.
+    static const TubeShaper& tubeStart()
+    {
+        static const TubeShaper start;
+        return start;
+    }
+
+    const ChainParameters& p;
+    const PathSwitches sw;
+    Ramps& ramps;
+    TransistorShaper& tr;
+    float& toneCut;
+    const float ceiling;
+    const float drive2;
+    TubeShaper tb;
+    DecibelGain tubeGain, shapingGain, foldGain;
+};
+
+//==============================================================================
+// The steps of the wet path. Each sets its filter, if it has one, at the start
+// of a host-rate sample (begin), then takes one oversampled sample.
+namespace Steps
+{
+struct NoSetting
+{
+    void begin (const FrameValues&) const {}
+};
+
+struct Boost : NoSetting
+{
+    PeakFilter& filter;
+    float operator() (const FrameValues&, float x) const { return filter.processSample (x); }
+};
+
+struct TubePasses : NoSetting
+{
+    float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
+
+    // A host-rate sample's oversampled ones at once: four at a time.
+    void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n); }
+};
+
+// A step over a host-rate sample's n oversampled samples: its block form
+// where it has one, else sample by sample.
+template <typename Step>
+auto runBlock (const Step& step, const FrameValues& v, float* x, int n, int) -> decltype (step.block (v, x, n))
+{
+    step.block (v, x, n);
+}
+
+template <typename Step>
+void runBlock (const Step& step, const FrameValues& v, float* x, int n, long)
+{
+    for (int s = 0; s < n; ++s)
+        x[s] = step (v, x[s]);
+}
+
+struct TubeLevel : NoSetting
+{
+    float operator() (const FrameValues& v, float x) const { return v.tube.level * x; }
+};
+
+struct TransistorFirst : NoSetting
+{
+    bool alt, x2;
+    float operator() (const FrameValues& v, float x) const { return v.transistor.firstStage (x, alt, x2); }
+};
+
+struct TransistorSecond : NoSetting
+{
+    bool alt;
+    float operator() (const FrameValues& v, float x) const { return v.transistor.secondStage (x, alt); }
+};
+
+// The drive filter blended with its input; saturated when it replaces the
+// bypassed transistor circuit.
+template <bool saturated>
+struct DriveFilter
+{
+    SallenKeyFilter& filter;
+    float mix;
+
+    void begin (const FrameValues& v) const { filter.set (v.driveCut, v.driveRes, v.driveSaturation, v.driveUnused); }
+
+    float operator() (const FrameValues&, float x) const
+    {
+        const float y = saturated ? filter.processSampleSaturated (x) : filter.processSample (x);
+        return mix * y + (1.0f - mix) * x;
+    }
+};
+
+struct HighPass : NoSetting
+{
+    BiquadFilter& filter;
+
+    float operator() (const FrameValues&, float x) const
+    {
+        filter.processSample (x, &x);
+        return x;
+    }
+};
+
+struct PostFilter
+{
+    SallenKeyFilter& filter;
+    float mix;
+
+    void begin (const FrameValues& v) const { filter.set (v.postCut, v.postRes, 1.5f, 1.0f); }
+
+    float operator() (const FrameValues&, float pre) const
+    {
+        const float x = filter.processSample (pre);
+        return (1.0f - mix) * pre + mix * x;
+    }
+};
+} // namespace Steps
+
+// The feedback input: the memory, scaled by "Feedback" squared.
+inline float withFeedback (float x, float last, float feedback)
+{
+    return x + (last * feedback) * feedback;
+}
+
+// Dry/wet mix and the two soft clips in series.
+inline float mixAndClip (const FrameValues& v, float wet, float dry)
+{
+    return softClip2 (softClip2 (v.wetWeight * wet + v.dryWeight * dry));
+}
+
+#if defined(__SSE2__)
+// mixAndClip on four samples, with the same single-precision operations
+// (sqrtps and divps round exactly as their scalar forms), so the same floats;
+// the scalar loop cannot be vectorised because of std::sqrt's errno check.
+inline void mixAndClip4 (const FrameValues& v, const float* wet, float* io)
+{
+    const __m128 half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+
+    auto clip = [&] (__m128 x)
+    {
+        const __m128 h = _mm_mul_ps (half, x);
+        return _mm_mul_ps (two, _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), one))));
+    };
+
+    const __m128 mixed = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (v.wetWeight), _mm_loadu_ps (wet)),
+                                     _mm_mul_ps (_mm_set1_ps (v.dryWeight), _mm_loadu_ps (io)));
+    _mm_storeu_ps (io, clip (clip (mixed)));
+}
+#endif
+
+//==============================================================================
+// One channel's wet path for one run, over the chain's filters (the boost and
+// the high-pass may be local copies, written back by the caller).
+class Path
+{
+public:
+    Path (const PathSwitches& pathSwitches, const ChainParameters& p, int oversamplingFactor, PeakFilter& boost,
+          SallenKeyFilter& driveFilter, BiquadFilter& highPass, SallenKeyFilter& postFilter)
+        : sw (pathSwitches), factor (oversamplingFactor), feedback (p.feedback), boostStep { {}, boost },
+          driveStep { driveFilter, p.driveFilterMix }, bypassStep { driveFilter, p.driveFilterMix },
+          firstStep { {}, sw.alt, sw.x2 }, secondStep { {}, sw.alt }, highPassStep { {}, highPass },
+          postStep { postFilter, p.toneFilterMix }
+    {
+    }
+
+    // Runs numFrames host-rate samples of audio in place. last is the
+    // feedback memory; without feedback it is left alone, and the run's last
+    // wet sample is returned for it.
+    template <bool feedsBack>
+    [[gnu::always_inline]] float run (const FrameValues* frames, int numFrames, float* audio, float& last, float* scratch)
+    {
+        if (feedsBack)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const FrameValues& v = frames[k];
+                float* frame = audio + k * factor;
+                forEachStep ([&] (const auto& step) { step.begin (v); });
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    const float dry = frame[s];
+                    float x = withFeedback (dry, last, feedback);
+                    forEachStep ([&] (const auto& step) { x = step (v, x); });
+                    last = softClip2 (x);
+                    frame[s] = mixAndClip (v, x, dry);
+                }
+            }
+
+            return 0.0f;
+        }
+
+        const int n = numFrames * factor;
+        std::copy_n (audio, n, scratch);
+
+        forEachStep ([&] (const auto& step)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                step.begin (frames[k]);
+                Steps::runBlock (step, frames[k], scratch + k * factor, factor, 0);
+            }
+        });
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const float* w = scratch + k * factor;
+            float* frame = audio + k * factor;
+            int s = 0;
+
+#if defined(__SSE2__)
+            for (; s + 4 <= factor; s += 4)
+                mixAndClip4 (frames[k], w + s, frame + s);
+#endif
+
+            for (; s < factor; ++s)
+                frame[s] = mixAndClip (frames[k], w[s], frame[s]);
+        }
+
+        return scratch[n - 1];
+    }
+
+private:
+    // The steps in the path's order for the block's switches.
+    template <typename Visit>
+    [[gnu::always_inline]] void forEachStep (Visit&& visit)
+    {
+        visit (boostStep);
+
+        if (sw.tube)
+        {
+            visit (Steps::TubePasses {});
+
+            if (sw.x2)
+            {
+                visit (driveStep);
+                visit (Steps::TubePasses {});
+            }
+
+            visit (Steps::TubeLevel {});
+        }
+        else if (sw.bypass)
+        {
+            // "Alt.", "x2" and the morph do not act on the bypassed circuit.
+            visit (bypassStep);
+        }
+        else
+        {
+            visit (firstStep);
+
+            if (sw.x2)
+            {
+                visit (driveStep);
+                visit (secondStep);
+            }
+        }
+
+        visit (highPassStep);
+
+        if (sw.postOn)
+            visit (postStep);
+    }
+
+    const PathSwitches sw;
+    const int factor;
+    const float feedback;
+    Steps::Boost boostStep;
+    Steps::DriveFilter<false> driveStep;
+    Steps::DriveFilter<true> bypassStep;
+    Steps::TransistorFirst firstStep;
+    Steps::TransistorSecond secondStep;
+    Steps::HighPass highPassStep;
+    Steps::PostFilter postStep;
+};
+} // namespace DriveStage

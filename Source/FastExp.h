@@ -1,0 +1,196 @@
+#pragma once
+
+// Single-precision e^x four values at a time, for the tube curve's
+// exponentials, giving the library expf's results. Worked out in double
+// precision: x = (k + r) ln2 / 64 with k whole and |r| <= 1/2, e^x =
+// 2^(k / 64) e^(r ln2 / 64), the first factor from a table of 2^(i / 64) and
+// the exponent bits, the second from its Taylor polynomial of degree 5. That
+// double is within about 2^-45 of e^x (relative); the library's (glibc's)
+// within 2^-33 before its rounding to float. So wherever ours lies further
+// than 2^-31 from a midpoint between two floats both round to the same float,
+// the correctly rounded one. The few values nearer a midpoint (about one in
+// 130), arguments whose e^x is subnormal in float (flush-to-zero makes a
+// boundary of 2^-126 too) and NaN are handed to the library. The tests check
+// the result against the library's bit for bit over the range the chain uses.
+//
+// fastExp (one value) and fastExp4 (four) carry out the same operations, so
+// they give the same floats.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace FastExp
+{
+// Bits of 2^(i / 64), correctly rounded, less i << 46: adding the bits of the
+// rounding constant's sum shifted left by 46 then puts k / 64 into the
+// exponent field (the table index part of k cancels).
+alignas (64) inline constexpr std::uint64_t table[64] = {
+    0x3ff0000000000000, 0x3fefec9a3e778061, 0x3fefd9b0d3158574, 0x3fefc74518759bc8, 0x3fefb5586cf9890f,
+    0x3fefa3ec32d3d1a2, 0x3fef9301d0125b51, 0x3fef829aaea92de0, 0x3fef72b83c7d517b, 0x3fef635beb6fcb75,
+    0x3fef54873168b9aa, 0x3fef463b88628cd6, 0x3fef387a6e756238, 0x3fef2b4565e27cdd, 0x3fef1e9df51fdee1,
+    0x3fef1285a6e4030b, 0x3fef06fe0a31b715, 0x3feefc08b26416ff, 0x3feef1a7373aa9cb, 0x3feee7db34e59ff7,
+    0x3feedea64c123422, 0x3feed60a21f72e2a, 0x3feece086061892d, 0x3feec6a2b5c13cd0, 0x3feebfdad5362a27,
+    0x3feeb9b2769d2ca7, 0x3feeb42b569d4f82, 0x3feeaf4736b527da, 0x3feeab07dd485429, 0x3feea76f15ad2148,
+    0x3feea47eb03a5585, 0x3feea23882552225, 0x3feea09e667f3bcd, 0x3fee9fb23c651a2f, 0x3fee9f75e8ec5f74,
+    0x3fee9feb564267c9, 0x3feea11473eb0187, 0x3feea2f336cf4e62, 0x3feea589994cce13, 0x3feea8d99b4492ed,
+    0x3feeace5422aa0db, 0x3feeb1ae99157736, 0x3feeb737b0cdc5e5, 0x3feebd829fde4e50, 0x3feec49182a3f090,
+    0x3feecc667b5de565, 0x3feed503b23e255d, 0x3feede6b5579fdbf, 0x3feee89f995ad3ad, 0x3feef3a2b84f15fb,
+    0x3feeff76f2fb5e47, 0x3fef0c1e904bc1d2, 0x3fef199bdd85529c, 0x3fef27f12e57d14b, 0x3fef3720dcef9069,
+    0x3fef472d4a07897c, 0x3fef5818dcfba487, 0x3fef69e603db3285, 0x3fef7c97337b9b5f, 0x3fef902ee78b3ff6,
+    0x3fefa4afa2a490da, 0x3fefba1bee615a27, 0x3fefd0765b6e4540, 0x3fefe7c1819e90d8,
+};
+
+inline constexpr double invLn2N = 0x1.71547652b82fep+6; // 64 / ln 2
+inline constexpr double shift = 0x1.8p52;               // rounds to a whole number
+// (ln 2 / 64)^n / n!, so that the polynomial in r is e^(r ln2 / 64).
+inline constexpr double c1 = 0x1.62e42fefa39efp-7, c2 = 0x1.ebfbdff82c58fp-15, c3 = 0x1.c6b08d704a0c0p-23,
+                        c4 = 0x1.3b2ab6fba4e77p-31, c5 = 0x1.5d87fe78a6731p-40;
+// Beyond these e^x is 0 or +inf in float; clamping keeps k within the
+// rounding trick's range.
+inline constexpr float lowest = -150.0f, highest = 100.0f;
+// Between these e^x lies below 2^-125 but may not round to 0.
+inline constexpr float subnormalLow = -104.0f, subnormalHigh = -87.0f;
+// The dropped bits of a double rounded to float: a midpoint has only the
+// top one set. Within this many double ulps of it the library decides.
+inline constexpr std::int32_t midpointBits = 0x10000000, nearMidpoint = 1 << 21;
+
+inline bool needsLibrary (float x, double y)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &y, sizeof (bits));
+    const auto fromMidpoint = static_cast<std::int32_t> (bits & 0x1fffffffu) - midpointBits;
+    return (fromMidpoint > -nearMidpoint && fromMidpoint < nearMidpoint) || (x < subnormalHigh && x >= subnormalLow)
+           || x != x;
+}
+
+inline double expInDouble (float x)
+{
+    // NaN fails both comparisons and passes through.
+    x = x < lowest ? lowest : x;
+    x = x > highest ? highest : x;
+
+    const double z = static_cast<double> (x) * invLn2N;
+    const double kz = z + shift;
+    const double k = kz - shift;
+    const double r = z - k;
+
+    std::uint64_t kBits = 0;
+    std::memcpy (&kBits, &kz, sizeof (kBits));
+    const std::uint64_t sBits = table[kBits & 63u] + (kBits << 46);
+    double s = 0.0;
+    std::memcpy (&s, &sBits, sizeof (s));
+
+    const double r2 = r * r;
+    const double p = (1.0 + c1 * r) + r2 * ((c2 + c3 * r) + r2 * (c4 + c5 * r));
+    return s * p;
+}
+
+inline float fastExp (float x)
+{
+    const double y = expInDouble (x);
+    return needsLibrary (x, y) ? std::exp (x) : static_cast<float> (y);
+}
+
+#if defined(__SSE2__)
+namespace detail
+{
+inline __m128d expPair (__m128d x)
+{
+    const __m128d sh = _mm_set1_pd (shift);
+    const __m128d z = _mm_mul_pd (x, _mm_set1_pd (invLn2N));
+    const __m128d kz = _mm_add_pd (z, sh);
+    const __m128d k = _mm_sub_pd (kz, sh);
+    const __m128d r = _mm_sub_pd (z, k);
+
+    const __m128i kBits = _mm_castpd_si128 (kz);
+    const int i0 = _mm_cvtsi128_si32 (kBits) & 63;
+    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (kBits, 0xee)) & 63;
+    const __m128i t = _mm_set_epi64x (static_cast<long long> (table[i1]), static_cast<long long> (table[i0]));
+    const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (kBits, 46)));
+
+    const __m128d r2 = _mm_mul_pd (r, r);
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d a = _mm_add_pd (one, _mm_mul_pd (_mm_set1_pd (c1), r));
+    const __m128d b = _mm_add_pd (_mm_set1_pd (c2), _mm_mul_pd (_mm_set1_pd (c3), r));
+    const __m128d c = _mm_add_pd (_mm_set1_pd (c4), _mm_mul_pd (_mm_set1_pd (c5), r));
+    const __m128d p = _mm_add_pd (a, _mm_mul_pd (r2, _mm_add_pd (b, _mm_mul_pd (r2, c))));
+    return _mm_mul_pd (s, p);
+}
+} // namespace detail
+
+namespace detail
+{
+// needsLibrary for four lanes of x with their doubles in yLow (lanes 0, 1)
+// and yHigh (lanes 2, 3): a bit per lane.
+inline int hardLanes (__m128 x, __m128d yLow, __m128d yHigh)
+{
+    const __m128i lowWords = _mm_unpacklo_epi64 (_mm_shuffle_epi32 (_mm_castpd_si128 (yLow), 0x08),
+                                                 _mm_shuffle_epi32 (_mm_castpd_si128 (yHigh), 0x08));
+    const __m128i fromMidpoint =
+        _mm_sub_epi32 (_mm_and_si128 (lowWords, _mm_set1_epi32 (0x1fffffff)), _mm_set1_epi32 (midpointBits));
+    const __m128i nearOne = _mm_and_si128 (_mm_cmpgt_epi32 (fromMidpoint, _mm_set1_epi32 (-nearMidpoint)),
+                                           _mm_cmplt_epi32 (fromMidpoint, _mm_set1_epi32 (nearMidpoint)));
+    const __m128 subnormal = _mm_and_ps (_mm_cmplt_ps (x, _mm_set1_ps (subnormalHigh)),
+                                         _mm_cmpge_ps (x, _mm_set1_ps (subnormalLow)));
+    return _mm_movemask_ps (_mm_or_ps (_mm_or_ps (_mm_castsi128_ps (nearOne), subnormal), _mm_cmpunord_ps (x, x)));
+}
+
+// The lanes flagged in hard from the library.
+inline __m128 fromLibrary (__m128 x, __m128 result, int hard)
+{
+    alignas (16) float in[4], out[4];
+    _mm_store_ps (in, x);
+    _mm_store_ps (out, result);
+
+    for (int i = 0; i < 4; ++i)
+        if ((hard & (1 << i)) != 0)
+            out[i] = std::exp (in[i]);
+
+    return _mm_load_ps (out);
+}
+
+inline __m128 clamp (__m128 x)
+{
+    // minps/maxps return their second operand when one is NaN.
+    return _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
+}
+} // namespace detail
+
+inline __m128 fastExp4 (__m128 x)
+{
+    const __m128 clamped = detail::clamp (x);
+    const __m128d yLow = detail::expPair (_mm_cvtps_pd (clamped));
+    const __m128d yHigh = detail::expPair (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)));
+    const __m128 result = _mm_movelh_ps (_mm_cvtpd_ps (yLow), _mm_cvtpd_ps (yHigh));
+    const int hard = detail::hardLanes (x, yLow, yHigh);
+    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+}
+
+// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of the result repeat them.
+inline __m128 fastExp2 (__m128 x)
+{
+    x = _mm_movelh_ps (x, x);
+    const __m128d y = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
+    const __m128 low = _mm_cvtpd_ps (y);
+    const __m128 result = _mm_movelh_ps (low, low);
+    const int hard = detail::hardLanes (x, y, y);
+    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+}
+#endif
+
+// Four values from in to out (which may be the same).
+inline void fastExp4 (const float* in, float* out)
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps (out, fastExp4 (_mm_loadu_ps (in)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = fastExp (in[i]);
+#endif
+}
+} // namespace FastExp

@@ -1,0 +1,191 @@
+// The tube curve's exponential against the library's expf: the same floats,
+// bit for bit, over every argument whose e^x is neither 0 nor infinite in
+// float (and the one-, two- and four-value forms alike). Where the C library is not
+// glibc, within 1 ulp. ANVELORA_EXP_STRIDE=1 checks every float of the range
+// (slow).
+
+#include "FastExp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+#if defined(__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+float fromBits (std::uint32_t bits)
+{
+    float x = 0.0f;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
+// Distance in representable floats; both finite or both the same infinity.
+std::int64_t ulpDistance (float a, float b)
+{
+    auto ordered = [] (float x)
+    {
+        std::int32_t i = 0;
+        std::memcpy (&i, &x, sizeof (i));
+        return i < 0 ? static_cast<std::int64_t> (std::numeric_limits<std::int32_t>::min()) - i : static_cast<std::int64_t> (i);
+    };
+    const auto d = ordered (a) - ordered (b);
+    return d < 0 ? -d : d;
+}
+
+std::uint32_t strideFromEnvironment()
+{
+    if (const char* s = std::getenv ("ANVELORA_EXP_STRIDE"))
+        if (const long v = std::strtol (s, nullptr, 10); v > 0)
+            return static_cast<std::uint32_t> (v);
+
+    return 61;
+}
+
+struct Sweep
+{
+    std::uint64_t checked = 0, differFromLibrary = 0, libraryNotCorrectlyRounded = 0, worstUlp = 0;
+};
+
+// glibc's expf is within 0.502 ulp; FastExp hands it every case where that
+// could round differently from FastExp's own value.
+#if defined(__GLIBC__)
+constexpr bool sameAsLibrary = true;
+#else
+constexpr bool sameAsLibrary = false;
+#endif
+
+// Every stride-th float of [-limit, limit]: both signs, from the smallest
+// magnitudes up. Four values at a time through both forms.
+Sweep sweep (std::uint32_t stride)
+{
+    Sweep result;
+    const float positiveLimit = 89.0f, negativeLimit = 104.0f;
+
+    for (const std::uint32_t sign : { 0u, 0x80000000u })
+    {
+        const float limit = sign != 0 ? negativeLimit : positiveLimit;
+        std::uint32_t limitBits = 0;
+        std::memcpy (&limitBits, &limit, sizeof (limitBits));
+
+        float in[4] {}, out[4] {};
+        int filled = 0;
+
+        auto check = [&] (int n)
+        {
+            FastExp::fastExp4 (in, out);
+#if defined(__SSE2__)
+            float two[4] {};
+            _mm_storel_pi (reinterpret_cast<__m64*> (two), FastExp::fastExp2 (_mm_loadu_ps (in)));
+            _mm_storel_pi (reinterpret_cast<__m64*> (two + 2), FastExp::fastExp2 (_mm_movehl_ps (_mm_loadu_ps (in), _mm_loadu_ps (in))));
+            ASSERT_EQ (std::memcmp (two, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+#endif
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = in[i];
+                const float library = std::exp (x);
+                const float correct = static_cast<float> (std::exp (static_cast<double> (x)));
+                const float one = FastExp::fastExp (x);
+                ASSERT_EQ (std::memcmp (&one, &out[i], sizeof (one)), 0) << "x = " << x;
+
+                const auto ulp = static_cast<std::uint64_t> (ulpDistance (one, library));
+                ASSERT_LE (ulp, sameAsLibrary ? 0u : 1u) << "x = " << x << ": " << one << " against " << library;
+                result.worstUlp = std::max (result.worstUlp, ulp);
+                result.differFromLibrary += ulp != 0 ? 1u : 0u;
+                result.libraryNotCorrectlyRounded += library != correct ? 1u : 0u;
+                ++result.checked;
+            }
+        };
+
+        for (std::uint64_t bits = 0; bits <= limitBits; bits += stride)
+        {
+            in[filled++] = fromBits (sign | static_cast<std::uint32_t> (bits));
+
+            if (filled == 4)
+            {
+                check (4);
+
+                if (::testing::Test::HasFatalFailure())
+                    return result;
+
+                filled = 0;
+            }
+        }
+
+        if (filled > 0)
+            check (filled);
+    }
+
+    return result;
+}
+
+class FastExpMode : public ::testing::TestWithParam<bool>
+{
+};
+
+// With and without flush-to-zero and denormals-are-zero (the chain runs
+// with both on).
+TEST_P (FastExpMode, GivesTheLibrarysResults)
+{
+#if defined(__SSE2__)
+    const unsigned int saved = _mm_getcsr();
+
+    if (GetParam())
+        _mm_setcsr (saved | 0x8040u);
+#endif
+
+    const auto result = sweep (strideFromEnvironment());
+
+#if defined(__SSE2__)
+    _mm_setcsr (saved);
+#endif
+
+    EXPECT_GT (result.checked, 1000000u);
+    std::cout << "  " << result.checked << " arguments, " << result.differFromLibrary << " differ from the library's expf (by "
+              << result.worstUlp << " ulp at most); the library's is not the correctly rounded value for "
+              << result.libraryNotCorrectlyRounded << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P (FastExp, FastExpMode, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& mode)
+                          { return mode.param ? "FlushToZero" : "Ieee"; });
+
+TEST (FastExp, EdgesAndSaturation)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float x, expected;
+    };
+
+    for (const auto& c : { Case { 0.0f, 1.0f }, Case { -0.0f, 1.0f }, Case { 1.0f, std::exp (1.0f) },
+                           Case { 88.72283f, std::exp (88.72283f) }, Case { 88.7229f, inf }, Case { 1e30f, inf },
+                           Case { inf, inf }, Case { -104.0f, 0.0f }, Case { -1e30f, 0.0f }, Case { -inf, 0.0f },
+                           Case { std::numeric_limits<float>::denorm_min(), 1.0f } })
+    {
+        float in[4] = { c.x, c.x, c.x, c.x }, out[4] {};
+        FastExp::fastExp4 (in, out);
+        EXPECT_EQ (FastExp::fastExp (c.x), c.expected) << c.x;
+        EXPECT_EQ (out[3], c.expected) << c.x;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float in[4] = { nan, 1.0f, -nan, 2.0f }, out[4] {};
+    FastExp::fastExp4 (in, out);
+    EXPECT_TRUE (std::isnan (FastExp::fastExp (nan)));
+    EXPECT_TRUE (std::isnan (out[0]));
+    EXPECT_TRUE (std::isnan (out[2]));
+    EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
+    EXPECT_EQ (out[3], FastExp::fastExp (2.0f));
+}
+} // namespace
