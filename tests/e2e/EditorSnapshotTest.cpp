@@ -2,6 +2,7 @@
 // its own, and checks what the X server shows.
 
 #include "HostRunner.h"
+#include "TestDisplay.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -37,8 +38,8 @@ std::pair<int, int> pngSize (const std::string& path)
 
 TEST (EditorInHost, OpensAtItsSizeAndShowsTheFinishedWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    if (! anvelora::test::haveDisplay())
+        GTEST_SKIP() << anvelora::test::noDisplayMessage();
 
     const auto png = workPath ("editor-snapshot.png");
     std::remove (png.c_str());
@@ -97,8 +98,8 @@ double differenceOverOpaquePixels (const juce::Image& grab, const juce::Image& p
 // the scale the editor actually paints at can pick the @2x pictures.
 TEST (EditorInHost, AtContentScale2DrawsTheDoubleResolutionPictures)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    if (! anvelora::test::haveDisplay())
+        GTEST_SKIP() << anvelora::test::noDisplayMessage();
 
     const auto png = workPath ("editor-snapshot@2x.png");
     std::remove (png.c_str());

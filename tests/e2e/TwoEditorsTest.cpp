@@ -3,6 +3,7 @@
 // loop between the views; the plug-in used to drop it for every view at once.
 
 #include "HostRunner.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ using anvelora::e2e::runHost;
 
 TEST (TwoEditorsInHost, ClosingOneLeavesTheOtherRepaintingAndTakingClicks)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (scripts/test.sh starts Xvfb)";
+    if (! anvelora::test::haveDisplay())
+        GTEST_SKIP() << anvelora::test::noDisplayMessage();
 
     // The click lands on the "PF On/Off" switch of the second editor.
     const auto host = runHost ({ "--two-editors", "--click", "667,35", "--watch", "PF On/Off" });

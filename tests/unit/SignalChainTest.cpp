@@ -230,6 +230,12 @@ struct ReferenceCase
     std::function<ReferenceChain::Wet (AnveloraAudioProcessor&, float oversampledRate)> wet;
 };
 
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Settings idleDetector = {
     { ParameterIDs::attackTime, 0.5f },  { ParameterIDs::releaseTime, 0.5f },
     { ParameterIDs::boostAmount, 0.0f }, { ParameterIDs::drive, 0.0f },
@@ -359,6 +365,12 @@ struct EquivalenceCase
     const char* name;
     Settings base, changed;
 };
+
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const EquivalenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChainEquivalence : public ::testing::TestWithParam<EquivalenceCase>
 {
