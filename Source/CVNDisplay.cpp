@@ -29,8 +29,7 @@ CVNDisplay::CVNDisplay()
     addAndMakeVisible (*textEditor);
     textEditor->setBounds (getLocalBounds());
 
-    const juce::Font font ("Avenir Next Condensed", 19.0f, juce::Font::plain);
-    textEditor->setFont (font.withExtraKerningFactor (0.03f));
+    textEditor->setFont (fontFor ({}));
 }
 
 CVNDisplay::~CVNDisplay()
@@ -38,12 +37,41 @@ CVNDisplay::~CVNDisplay()
     juce::Component::setLookAndFeel (nullptr);
 }
 
+juce::Font CVNDisplay::fontFor (const juce::String& text) const
+{
+    auto font = juce::Font ("Avenir Next Condensed", 19.0f, juce::Font::plain).withExtraKerningFactor (0.03f);
+
+    // The editor's text room: inside its border and indent, less the two
+    // pixels it keeps at the right edge for the caret; and half a pixel to
+    // spare, so that the narrowed text's rounding never tips it over.
+    const auto available = (float) (textEditor->getWidth() - textEditor->getBorder().getLeftAndRight()
+                                    - textEditor->getLeftIndent() - 2)
+                           - 0.5f;
+    const auto needed = font.getStringWidthFloat (text);
+
+    if (needed > available && needed > 0.0f)
+        font.setHorizontalScale (juce::jmax (minimumHorizontalScale, available / needed));
+
+    return font;
+}
+
 void CVNDisplay::showText (const juce::String& text)
 {
-    textEditor->setText (text, true);
+    const auto font = fontFor (text);
 
-    // A text wider than the display shows its beginning, not its end.
-    textEditor->setCaretPosition (0);
+    if (text != textEditor->getText())
+    {
+        textEditor->setFont (font);
+        textEditor->setText (text, true);
+
+        // A text wider than the display shows its beginning, not its end.
+        textEditor->setCaretPosition (0);
+    }
+    else if (font != textEditor->getFont())
+    {
+        textEditor->setFont (font);
+        textEditor->applyFontToAllText (font);
+    }
 }
 
 void CVNDisplay::clearText()
@@ -54,4 +82,7 @@ void CVNDisplay::clearText()
 void CVNDisplay::resized()
 {
     textEditor->setBounds (getLocalBounds());
+
+    // The room changed: narrow the text anew.
+    showText (textEditor->getText());
 }

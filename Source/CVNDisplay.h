@@ -18,7 +18,9 @@ public:
     CVNDisplay();
     ~CVNDisplay() override;
 
-    // Replaces the whole text.
+    // Replaces the whole text (nothing happens, and nothing repaints, when it
+    // is the text shown). A text wider than the display is first narrowed,
+    // down to minimumHorizontalScale, so that all of it shows.
     void showText (const juce::String& text);
     void clearText();
 
@@ -26,7 +28,12 @@ public:
 
     juce::TextEditor& getTextEditor() noexcept { return *textEditor; }
 
+    // Narrower than this the condensed face stops being comfortable to read.
+    static constexpr float minimumHorizontalScale = 0.7f;
+
 private:
+    juce::Font fontFor (const juce::String& text) const;
+
     DisplayLookAndFeel lookAndFeel;
     float width = 0.0f;
     float height = 0.0f;

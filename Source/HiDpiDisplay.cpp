@@ -1,11 +1,6 @@
 #include "HiDpiDisplay.h"
 
-bool isHiDpiDisplay (const juce::Component& component)
+bool isHiDpiDisplay (juce::Graphics& g)
 {
-    const auto centre = component.getScreenBounds().getCentre();
-
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (centre))
-        return display->scale > 1.0;
-
-    return false;
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.0f;
 }

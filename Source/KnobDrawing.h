@@ -63,12 +63,12 @@ public:
     {
     }
 
-    bool isHiDpiDisplay (juce::Component& component) { return ::isHiDpiDisplay (component); }
+    bool isHiDpiDisplay (juce::Graphics& g) { return ::isHiDpiDisplay (g); }
 
 protected:
-    void drawKnobPicture (juce::Graphics& g, juce::Component& component)
+    void drawKnobPicture (juce::Graphics& g, juce::Component&)
     {
-        knob::drawBackground (g, isHiDpiDisplay (component), backgroundImage, backgroundImage2x);
+        knob::drawBackground (g, isHiDpiDisplay (g), backgroundImage, backgroundImage2x);
     }
 
 private:

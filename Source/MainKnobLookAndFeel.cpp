@@ -42,7 +42,7 @@ void MainKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     const auto tube = knobSlider != nullptr && knobSlider->getDriveModel() == 1;
     const auto bypassed = ! tube && knobSlider != nullptr && knobSlider->isBypassDriveOn();
-    const auto hiDpi = isHiDpiDisplay (slider);
+    const auto hiDpi = isHiDpiDisplay (g);
     const auto x2 = knobSlider != nullptr && knobSlider->isX2On();
 
     // In the transistor model a bypassed drive circuit overrides "x2".
@@ -86,7 +86,7 @@ void MainKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     knob::strokeArc (g, ring.getCentre(), ringRadius, valueAngle, toAngle, colour, 2.0f, juce::PathStrokeType::butt);
 }
 
-bool MainKnobLookAndFeel::isHiDpiDisplay (juce::Component& component)
+bool MainKnobLookAndFeel::isHiDpiDisplay (juce::Graphics& g)
 {
-    return ::isHiDpiDisplay (component);
+    return ::isHiDpiDisplay (g);
 }

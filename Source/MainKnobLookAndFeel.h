@@ -15,7 +15,7 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
-    bool isHiDpiDisplay (juce::Component& component);
+    bool isHiDpiDisplay (juce::Graphics& g);
 
 private:
     juce::Image mainKnobImage;

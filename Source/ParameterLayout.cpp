@@ -1,72 +1,94 @@
 #include "ParameterLayout.h"
 
+#include "DriveStage.h"
+#include "PluginProcessor.h"
+
 namespace
 {
-using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using Kind = ParameterSpec::Kind;
+using Range = ParameterSpec::Range;
+using Snapshot = ParameterSpec::Snapshot;
+using P = AnveloraAudioProcessor;
+using C = DriveStage::ChainParameters;
 
-void addFloat (Layout& layout, const char* id, const char* name, float start, float end, float step,
-               float skew, float defaultValue)
+constexpr Range unit (float defaultValue) { return { Kind::floating, 0.0f, 1.0f, 0.0f, 1.0f, defaultValue }; }
+
+constexpr Range floating (float start, float end, float step, float skew, float defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             juce::NormalisableRange<float> { start, end, step, skew },
-                                                             defaultValue));
+    return { Kind::floating, start, end, step, skew, defaultValue };
 }
 
-void addUnit (Layout& layout, const char* id, const char* name, float defaultValue)
-{
-    addFloat (layout, id, name, 0.0f, 1.0f, 0.0f, 1.0f, defaultValue);
-}
+constexpr Range toggle() { return { Kind::boolean }; } // off by default
+constexpr Range choice() { return { Kind::integer }; } // 0 or 1, 0 by default
 
-void addBool (Layout& layout, const char* id, const char* name)
-{
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false));
-}
-
-void addInt (Layout& layout, const char* id, const char* name)
-{
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, 0, 1, 0));
-}
+constexpr Snapshot value (float C::*field) { return { field, nullptr }; }
+constexpr Snapshot on (bool C::*field) { return { nullptr, field }; }
+constexpr Snapshot elsewhere() { return {}; }
 } // namespace
+
+// clang-format off
+const ParameterSpec parameterTable[numParameters] = {
+    { ParameterIDs::attackTime,               "Punch",                 unit (0.5f),  &P::attackTimeParam,               elsewhere() },
+    { ParameterIDs::releaseTime,              "Body",                  unit (0.5f),  &P::releaseTimeParam,              elsewhere() },
+    { ParameterIDs::transientShaperSpeed,     "Speed",                 unit (0.5f),  &P::transientShaperSpeedParam,     value (&C::speed) },
+    { ParameterIDs::transientShaperCharacter, "Character",             floating (0.0f, 3.0f, 0.0f, 1.0f, 1.0f), &P::transientShaperCharacterParam, value (&C::character) },
+    { ParameterIDs::extSideChain,             "Ext. Sidechain",        toggle(),     &P::extSideChainParam,             on (&C::extSideChain) },
+    { ParameterIDs::boostFreq,                "Boost Frequency",       floating (60.0f, 12000.0f, 0.0f, 0.2f, 12000.0f), &P::boostFreqParam, value (&C::boostFrequency) },
+    // Steps of 0.01 dB, as JUCE's (minimum, maximum, default) constructor gives.
+    { ParameterIDs::boostAmount,              "Boost Amount",          floating (-24.0f, 24.0f, 0.01f, 1.0f, 0.25f), &P::boostAmountParam, value (&C::boostAmount) },
+    { ParameterIDs::drive,                    "Drive",                 floating (0.0f, 1.0f, 0.0f, 0.7f, 0.001f), &P::driveParam, value (&C::drive) },
+    { ParameterIDs::driveModAmount,           "Drive Mod. Amount",     unit (0.5f),  &P::driveModAmountParam,           elsewhere() },
+    { ParameterIDs::x2,                       "x2",                    toggle(),     &P::x2Param,                       on (&C::x2) },
+    { ParameterIDs::driveModel,               "Drive Model",           choice(),     &P::driveModelParam,               elsewhere() },
+    // The cutoff defaults lie above the range on purpose: the plain value reads
+    // 22050 Hz until first set, the normalised value reads 1.0 (20 kHz).
+    { ParameterIDs::driveFilterCut,           "Drive Filter Cutoff",   floating (30.0f, 20000.0f, 0.0f, 0.25f, 22050.0f), &P::driveFilterCutParam, value (&C::driveFilterCut) },
+    { ParameterIDs::driveFilterRes,           "Drive Filter Q",        floating (0.01f, 1.0f, 0.0f, 1.0f, 0.01f), &P::driveFilterResParam, value (&C::driveFilterRes) },
+    { ParameterIDs::driveFilterMix,           "Drive Filter Mix",      unit (0.5f),  &P::driveFilterMixParam,           value (&C::driveFilterMix) },
+    { ParameterIDs::bypassDrive,              "Bypass Drive Circuit",  toggle(),     &P::bypassDriveParam,              on (&C::bypassDrive) },
+    { ParameterIDs::morph,                    "Morph Amount",          unit (0.0f),  &P::morphParam,                    value (&C::morph) },
+    { ParameterIDs::morphModAmount,           "Morph Mod. Amount",     unit (0.5f),  &P::morphModAmountParam,           elsewhere() },
+    { ParameterIDs::enablePuncher2,           "Alt.",                  toggle(),     &P::enablePuncher2Param,           on (&C::alt) },
+    { ParameterIDs::bias,                     "Bias",                  unit (0.0f),  &P::biasParam,                     value (&C::bias) },
+    { ParameterIDs::biasModAmount,            "Bias Mod. Amount",      unit (0.5f),  &P::biasModAmountParam,            value (&C::biasModAmount) },
+    { ParameterIDs::toneFilterCut,            "PF Cutoff Freq",        floating (30.0f, 20000.0f, 0.0f, 0.25f, 22050.0f), &P::toneFilterCutParam, value (&C::toneFilterCut) },
+    { ParameterIDs::toneFilterCutMod,         "PF Cutoff Mod. Amount", unit (0.5f),  &P::toneFilterCutModParam,         value (&C::toneFilterCutMod) },
+    { ParameterIDs::toneFilterRes,            "PF Q",                  floating (0.01f, 1.0f, 0.0f, 1.0f, 0.01f), &P::toneFilterResParam, value (&C::toneFilterRes) },
+    { ParameterIDs::toneFilterMix,            "PF Mix",                unit (0.5f),  &P::toneFilterMixParam,            value (&C::toneFilterMix) },
+    { ParameterIDs::toneFilterOnOff,          "PF On/Off",             toggle(),     &P::toneFilterOnOffParam,          on (&C::postFilterOn) },
+    { ParameterIDs::feedback,                 "Feedback",              unit (0.0f),  &P::feedbackParam,                 value (&C::feedback) },
+    { ParameterIDs::mix,                      "Mix",                   unit (0.8f),  &P::mixParam,                      value (&C::mix) },
+    { ParameterIDs::volume,                   "Volume",                unit (1.0f),  &P::volumeParam,                   value (&C::volume) },
+    { ParameterIDs::playbackQ,                "--Playback Quality--",  choice(),     &P::playbackQParam,                elsewhere() },
+    { ParameterIDs::renderQ,                  "--RenderQuality--",     choice(),     &P::renderQParam,                  elsewhere() },
+};
+// clang-format on
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    namespace ID = ParameterIDs;
-    Layout layout;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    addUnit (layout, ID::attackTime, "Punch", 0.5f);
-    addUnit (layout, ID::releaseTime, "Body", 0.5f);
-    addUnit (layout, ID::transientShaperSpeed, "Speed", 0.5f);
-    addFloat (layout, ID::transientShaperCharacter, "Character", 0.0f, 3.0f, 0.0f, 1.0f, 1.0f);
-    addBool (layout, ID::extSideChain, "Ext. Sidechain");
-    addFloat (layout, ID::boostFreq, "Boost Frequency", 60.0f, 12000.0f, 0.0f, 0.2f, 12000.0f);
-    // This constructor gives the range its step of 0.01 dB.
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ID::boostAmount, 1 },
-                                                             "Boost Amount", -24.0f, 24.0f, 0.25f));
-    addFloat (layout, ID::drive, "Drive", 0.0f, 1.0f, 0.0f, 0.7f, 0.001f);
-    addUnit (layout, ID::driveModAmount, "Drive Mod. Amount", 0.5f);
-    addBool (layout, ID::x2, "x2");
-    addInt (layout, ID::driveModel, "Drive Model");
-    // The cutoff defaults lie above the range on purpose: the plain value reads
-    // 22050 Hz until first set, the normalised value reads 1.0 (20 kHz).
-    addFloat (layout, ID::driveFilterCut, "Drive Filter Cutoff", 30.0f, 20000.0f, 0.0f, 0.25f, 22050.0f);
-    addFloat (layout, ID::driveFilterRes, "Drive Filter Q", 0.01f, 1.0f, 0.0f, 1.0f, 0.01f);
-    addUnit (layout, ID::driveFilterMix, "Drive Filter Mix", 0.5f);
-    addBool (layout, ID::bypassDrive, "Bypass Drive Circuit");
-    addUnit (layout, ID::morph, "Morph Amount", 0.0f);
-    addUnit (layout, ID::morphModAmount, "Morph Mod. Amount", 0.5f);
-    addBool (layout, ID::enablePuncher2, "Alt.");
-    addUnit (layout, ID::bias, "Bias", 0.0f);
-    addUnit (layout, ID::biasModAmount, "Bias Mod. Amount", 0.5f);
-    addFloat (layout, ID::toneFilterCut, "PF Cutoff Freq", 30.0f, 20000.0f, 0.0f, 0.25f, 22050.0f);
-    addUnit (layout, ID::toneFilterCutMod, "PF Cutoff Mod. Amount", 0.5f);
-    addFloat (layout, ID::toneFilterRes, "PF Q", 0.01f, 1.0f, 0.0f, 1.0f, 0.01f);
-    addUnit (layout, ID::toneFilterMix, "PF Mix", 0.5f);
-    addBool (layout, ID::toneFilterOnOff, "PF On/Off");
-    addUnit (layout, ID::feedback, "Feedback", 0.0f);
-    addUnit (layout, ID::mix, "Mix", 0.8f);
-    addUnit (layout, ID::volume, "Volume", 1.0f);
-    addInt (layout, ID::playbackQ, "--Playback Quality--");
-    addInt (layout, ID::renderQ, "--RenderQuality--");
+    for (const auto& row : parameterTable)
+    {
+        const juce::ParameterID id { row.id, 1 };
+        const auto& r = row.range;
+
+        switch (r.kind)
+        {
+            case Kind::floating:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    id, row.name, juce::NormalisableRange<float> { r.start, r.end, r.step, r.skew }, r.defaultValue));
+                break;
+            case Kind::boolean:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, row.name, r.defaultValue >= 0.5f));
+                break;
+            case Kind::integer:
+                layout.add (std::make_unique<juce::AudioParameterInt> (id, row.name, static_cast<int> (r.start),
+                                                                       static_cast<int> (r.end),
+                                                                       static_cast<int> (r.defaultValue)));
+                break;
+        }
+    }
 
     return layout;
 }

@@ -1,5 +1,26 @@
 #include "ParameterSliders.h"
 
+#include <cmath>
+
+namespace
+{
+// One smoothing step of a knob's modulation; true when the value drawn moved.
+// Closer to its input than any arc can show, the value arrives, so that an
+// arc at rest stops repainting (the editor feeds it 40 times a second).
+bool smoothModulation (float& modulation, float& previous, float smoothing, float x)
+{
+    auto next = smoothing * x + (1.0f - smoothing) * previous;
+
+    if (std::abs (next - x) < 1.0e-4f)
+        next = x;
+
+    const bool moved = next != modulation;
+    modulation = next;
+    previous = next;
+    return moved;
+}
+} // namespace
+
 //==============================================================================
 ParameterSlider::ParameterSlider()
 {
@@ -14,9 +35,8 @@ ParameterSlider::~ParameterSlider() = default;
 
 void ParameterSlider::setModulation (float x)
 {
-    modulation = modulationSmoothing * x + (1.0f - modulationSmoothing) * previousModulation;
-    previousModulation = modulation;
-    repaint();
+    if (smoothModulation (modulation, previousModulation, modulationSmoothing, x))
+        repaint();
 }
 
 //==============================================================================
@@ -212,9 +232,8 @@ void ToggleParameterSlider::followParameter()
 
 void ToggleParameterSlider::setModulation (float x)
 {
-    modulation = modulationSmoothing * x + (1.0f - modulationSmoothing) * previousModulation;
-    previousModulation = modulation;
-    repaint();
+    if (smoothModulation (modulation, previousModulation, modulationSmoothing, x))
+        repaint();
 }
 
 bool ToggleParameterSlider::isX2On() const

@@ -11,7 +11,8 @@ public:
     ParameterSlider();
     ~ParameterSlider() override;
 
-    // One-pole smoothing: a quarter of the way towards x per call.
+    // One-pole smoothing: a quarter of the way towards x per call; repaints
+    // only when the value moved.
     void setModulation (float x);
     float getModulation() const noexcept { return modulation; }
 

@@ -44,7 +44,7 @@ public:
 
     void drawDashedRing (int x, int y, float diameter, juce::Graphics& g, bool active);
     void drawTextElement (juce::Graphics& g, const TextElement& element);
-    bool isHiDpiDisplay() const;
+    bool isHiDpiDisplay (juce::Graphics& g) const;
 
     void createPresetFileChooser();
 

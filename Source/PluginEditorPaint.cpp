@@ -125,7 +125,7 @@ void AnveloraAudioProcessorEditor::paint (juce::Graphics& g)
 
     const Picture order[3] { transistorUnlit, tube ? tubeUnlit : transistorLit, tube ? tubeLit : tubeUnlit };
 
-    if (isHiDpiDisplay())
+    if (isHiDpiDisplay (g))
     {
         // Both models' pictures share the transistor picture's box.
         const auto w = transistorActiveImage.getWidth();
@@ -167,7 +167,7 @@ void AnveloraAudioProcessorEditor::drawTextElement (juce::Graphics& g, const Tex
     drawFitted (g, element.text, { element.x, element.y, element.width, element.height }, element.justification);
 }
 
-bool AnveloraAudioProcessorEditor::isHiDpiDisplay() const
+bool AnveloraAudioProcessorEditor::isHiDpiDisplay (juce::Graphics& g) const
 {
-    return ::isHiDpiDisplay (*this);
+    return ::isHiDpiDisplay (g);
 }

@@ -10,38 +10,10 @@ AnveloraAudioProcessor::AnveloraAudioProcessor()
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "state", createParameterLayout())
 {
-    auto fetch = [this] (const char* id) { return apvts.getParameter (id); };
-    namespace ID = ParameterIDs;
-    attackTimeParam = fetch (ID::attackTime);
-    releaseTimeParam = fetch (ID::releaseTime);
-    transientShaperSpeedParam = fetch (ID::transientShaperSpeed);
-    transientShaperCharacterParam = fetch (ID::transientShaperCharacter);
-    extSideChainParam = fetch (ID::extSideChain);
-    boostFreqParam = fetch (ID::boostFreq);
-    boostAmountParam = fetch (ID::boostAmount);
-    driveParam = fetch (ID::drive);
-    driveModAmountParam = fetch (ID::driveModAmount);
-    x2Param = fetch (ID::x2);
-    driveModelParam = fetch (ID::driveModel);
-    driveFilterCutParam = fetch (ID::driveFilterCut);
-    driveFilterResParam = fetch (ID::driveFilterRes);
-    driveFilterMixParam = fetch (ID::driveFilterMix);
-    bypassDriveParam = fetch (ID::bypassDrive);
-    morphParam = fetch (ID::morph);
-    morphModAmountParam = fetch (ID::morphModAmount);
-    enablePuncher2Param = fetch (ID::enablePuncher2);
-    biasParam = fetch (ID::bias);
-    biasModAmountParam = fetch (ID::biasModAmount);
-    toneFilterCutParam = fetch (ID::toneFilterCut);
-    toneFilterCutModParam = fetch (ID::toneFilterCutMod);
-    toneFilterResParam = fetch (ID::toneFilterRes);
-    toneFilterMixParam = fetch (ID::toneFilterMix);
-    toneFilterOnOffParam = fetch (ID::toneFilterOnOff);
-    feedbackParam = fetch (ID::feedback);
-    mixParam = fetch (ID::mix);
-    volumeParam = fetch (ID::volume);
-    playbackQParam = fetch (ID::playbackQ);
-    renderQParam = fetch (ID::renderQ);
+    // The layout made each parameter from the same row, so its type is the
+    // row's kind: the chain relies on that when it reads plain values.
+    for (const auto& row : parameterTable)
+        this->*row.member = apvts.getParameter (row.id);
 
     transportStopped = 1;
     startTimerHz ((int) timerRateHz);

@@ -140,24 +140,6 @@ private:
         return blocks;
     }
 
-    // The parameters with their concrete types, so the chain reads plain
-    // values without virtual calls. Bound by prepareToPlay.
-    struct TypedParameters
-    {
-        juce::AudioParameterFloat *attackTime = nullptr, *releaseTime = nullptr, *speed = nullptr,
-                                  *character = nullptr, *drive = nullptr, *driveModAmount = nullptr,
-                                  *morph = nullptr, *morphModAmount = nullptr, *bias = nullptr,
-                                  *biasModAmount = nullptr, *boostFreq = nullptr, *boostAmount = nullptr,
-                                  *mix = nullptr, *volume = nullptr, *feedback = nullptr,
-                                  *driveFilterCut = nullptr, *driveFilterRes = nullptr, *driveFilterMix = nullptr,
-                                  *toneFilterCut = nullptr, *toneFilterCutMod = nullptr, *toneFilterRes = nullptr,
-                                  *toneFilterMix = nullptr;
-        juce::AudioParameterBool *x2 = nullptr, *bypassDrive = nullptr, *toneFilterOnOff = nullptr,
-                                 *extSideChain = nullptr, *enablePuncher2 = nullptr;
-        juce::AudioParameterInt *driveModel = nullptr, *playbackQ = nullptr, *renderQ = nullptr;
-    };
-
-    void bindChainParameters();
     DriveStage::ChainParameters readChainParameters() const;
     double chainSampleRate() const;
     void prepareChannel (int ch);
@@ -177,8 +159,6 @@ private:
     static constexpr int maxPairedSubBlocks = 128;
     std::array<float, maxPairedSubBlocks> pairedRightGains {};
     std::array<bool, 2> channelClearedThisBlock {};
-
-    TypedParameters typedParameters;
 
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassB = makeChannelBlocks<BiquadFilter> (44100.0f, 2);

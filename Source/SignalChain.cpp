@@ -5,6 +5,7 @@
 
 #include "DrivePath.h"
 #include "DrivePathPair.h"
+#include "ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,6 @@ namespace
 {
 constexpr int resamplerSubBlock = 32;
 
-template <typename Typed>
-Typed* typed (juce::RangedAudioParameter* parameter)
-{
-    auto* result = dynamic_cast<Typed*> (parameter);
-    jassert (result != nullptr);
-    return result;
-}
-
 void prepareResamplers (Upsampler& up, Downsampler& down, int factor, int taps)
 {
     up.prepare (factor, taps, resamplerSubBlock, true);
@@ -30,81 +23,28 @@ void prepareResamplers (Upsampler& up, Downsampler& down, int factor, int taps)
 }
 } // namespace
 
-void AnveloraAudioProcessor::bindChainParameters()
-{
-    auto& t = typedParameters;
-    using F = juce::AudioParameterFloat;
-    using B = juce::AudioParameterBool;
-    using I = juce::AudioParameterInt;
-
-    t.attackTime = typed<F> (attackTimeParam);
-    t.releaseTime = typed<F> (releaseTimeParam);
-    t.speed = typed<F> (transientShaperSpeedParam);
-    t.character = typed<F> (transientShaperCharacterParam);
-    t.drive = typed<F> (driveParam);
-    t.driveModAmount = typed<F> (driveModAmountParam);
-    t.morph = typed<F> (morphParam);
-    t.morphModAmount = typed<F> (morphModAmountParam);
-    t.bias = typed<F> (biasParam);
-    t.biasModAmount = typed<F> (biasModAmountParam);
-    t.boostFreq = typed<F> (boostFreqParam);
-    t.boostAmount = typed<F> (boostAmountParam);
-    t.mix = typed<F> (mixParam);
-    t.volume = typed<F> (volumeParam);
-    t.feedback = typed<F> (feedbackParam);
-    t.driveFilterCut = typed<F> (driveFilterCutParam);
-    t.driveFilterRes = typed<F> (driveFilterResParam);
-    t.driveFilterMix = typed<F> (driveFilterMixParam);
-    t.toneFilterCut = typed<F> (toneFilterCutParam);
-    t.toneFilterCutMod = typed<F> (toneFilterCutModParam);
-    t.toneFilterRes = typed<F> (toneFilterResParam);
-    t.toneFilterMix = typed<F> (toneFilterMixParam);
-    t.x2 = typed<B> (x2Param);
-    t.bypassDrive = typed<B> (bypassDriveParam);
-    t.toneFilterOnOff = typed<B> (toneFilterOnOffParam);
-    t.extSideChain = typed<B> (extSideChainParam);
-    t.enablePuncher2 = typed<B> (enablePuncher2Param);
-    t.driveModel = typed<I> (driveModelParam);
-    t.playbackQ = typed<I> (playbackQParam);
-    t.renderQ = typed<I> (renderQParam);
-}
-
+// The block's snapshot: the plain values the table names, then what the
+// chain derives from the others.
 ChainParameters AnveloraAudioProcessor::readChainParameters() const
 {
-    const auto& t = typedParameters;
     ChainParameters p;
 
-    p.boostFrequency = t.boostFreq->get();
-    p.boostAmount = t.boostAmount->get();
-    p.driveModDepth = static_cast<float> (2.0 * (static_cast<double> (t.driveModAmount->get()) - 0.5));
-    p.biasModDepth = static_cast<float> (static_cast<double> (2.0f * (t.biasModAmount->get() - 0.5f)) * 0.25);
-    p.morphModDepth = static_cast<float> (2.0 * (static_cast<double> (t.morphModAmount->get()) - 0.5));
-    p.punch = 2.0f * (t.attackTime->get() - 0.5f);
-    p.body = 2.0f * (t.releaseTime->get() - 0.5f);
-    p.speed = t.speed->get();
-    p.character = t.character->get();
+    for (const auto& row : parameterTable)
+    {
+        const auto* parameter = this->*row.member;
 
-    p.drive = t.drive->get();
-    p.morph = t.morph->get();
-    p.bias = t.bias->get();
-    p.biasModAmount = t.biasModAmount->get();
-    p.driveFilterCut = t.driveFilterCut->get();
-    p.driveFilterRes = t.driveFilterRes->get();
-    p.driveFilterMix = t.driveFilterMix->get();
-    p.toneFilterCut = t.toneFilterCut->get();
-    p.toneFilterCutMod = t.toneFilterCutMod->get();
-    p.toneFilterRes = t.toneFilterRes->get();
-    p.toneFilterMix = t.toneFilterMix->get();
-    p.feedback = t.feedback->get();
-    p.mix = t.mix->get();
-    p.volume = t.volume->get();
+        if (row.snapshot.value != nullptr)
+            p.*row.snapshot.value = plainFloat (parameter);
+        else if (row.snapshot.on != nullptr)
+            p.*row.snapshot.on = isOn (parameter);
+    }
 
-    p.tube = t.driveModel->get() != 0;
-    p.x2 = t.x2->get();
-    p.alt = t.enablePuncher2->get();
-    p.bypassDrive = t.bypassDrive->get();
-    p.postFilterOn = t.toneFilterOnOff->get();
-    p.extSideChain = t.extSideChain->get();
+    p.driveModDepth = static_cast<float> (2.0 * (static_cast<double> (plainFloat (driveModAmountParam)) - 0.5));
+    p.biasModDepth = static_cast<float> (static_cast<double> (2.0f * (p.biasModAmount - 0.5f)) * 0.25);
+    p.morphModDepth = static_cast<float> (2.0 * (static_cast<double> (plainFloat (morphModAmountParam)) - 0.5));
+    p.punch = 2.0f * (plainFloat (attackTimeParam) - 0.5f);
+    p.body = 2.0f * (plainFloat (releaseTimeParam) - 0.5f);
+    p.tube = plainInt (driveModelParam) != 0;
     return p;
 }
 
@@ -119,7 +59,6 @@ double AnveloraAudioProcessor::chainSampleRate() const
 //==============================================================================
 void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    bindChainParameters();
     preparedSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
     ramps.zeroDriveAndBias();
@@ -150,14 +89,14 @@ void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
     // The playback quality just applied, so the first real-time block does not
     // prepare again. Prepared offline, the render quality was applied: the
     // first real-time block must then apply the playback quality.
-    currentPlaybackQuality = isNonRealtime() ? renderQualityInForce : typedParameters.playbackQ->get();
+    currentPlaybackQuality = isNonRealtime() ? renderQualityInForce : plainInt (playbackQParam);
     requestedPlaybackQuality = currentPlaybackQuality;
 }
 
 void AnveloraAudioProcessor::updateQuality()
 {
     resamplerTaps = 9;
-    const int quality = isNonRealtime() ? typedParameters.renderQ->get() : typedParameters.playbackQ->get();
+    const int quality = isNonRealtime() ? plainInt (renderQParam) : plainInt (playbackQParam);
     const double rate = chainSampleRate();
     const int factor = (quality == 1 && rate < 96000.0) ? 8 : 4;
 
@@ -245,7 +184,7 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
     const int nSide = sideBus.getNumChannels();
     const int numSamples = mainBus.getNumSamples();
 
-    requestedPlaybackQuality = typedParameters.playbackQ->get();
+    requestedPlaybackQuality = plainInt (playbackQParam);
 
     // Some hosts export without preparing again and only mark the blocks
     // offline: the first offline block applies the render quality, the first

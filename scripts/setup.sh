@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ninja-build ccache patch
   juce-modules-source libfftw3-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libxtst-dev
   librsvg2-bin
   python3 python3-numpy python3-scipy
 )

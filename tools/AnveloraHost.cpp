@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +69,10 @@ const char* usage = R"(usage: anvelora-host --plugin BUNDLE.vst3 [options]
                              others) as the plug-in's VST3 component state, then prepare and
                              play a few blocks; prints one line per state
     --fuzz-out FILE          write the component state after each load to FILE (same format)
+    --editor-scale S         ... asking the plug-in to draw at content scale S, as a HiDPI host
+                             does (VST3 IPlugViewContentScaleSupport; default 1)
+  --editor-idle SECONDS      benchmark: run with the editor open and then closed, the transport
+                             stopped, for SECONDS each; print the process CPU time of both
 )";
 
 struct Options
@@ -75,6 +80,7 @@ struct Options
     juce::String plugin, stateIn, stateOut, render, inFile, writeInput, signal = "sine", sidechain = "none";
     juce::String editorSnapshot, componentStateOut, fuzzStates, fuzzOut, watch = "PF On/Off";
     juce::StringArray sets, actions;
+    double editorScale = 1.0, editorIdleSeconds = 0.0;
     int clickX = 667, clickY = 35;
     bool bursts = false, noSidechainBus = false, countAllocations = false, twoEditors = false;
     double seconds = 2.0, frequency = 220.0, levelDb = -6.0, rate = 0.0;
@@ -110,6 +116,8 @@ Options parse (int argc, char** argv)
         else if (arg == "--state-out") o.stateOut = next();
         else if (arg == "--component-state-out") o.componentStateOut = next();
         else if (arg == "--editor-snapshot") o.editorSnapshot = next();
+        else if (arg == "--editor-scale") o.editorScale = next().getDoubleValue();
+        else if (arg == "--editor-idle") o.editorIdleSeconds = next().getDoubleValue();
         else if (arg == "--set") o.sets.add (next());
         else if (arg == "--render") o.render = next();
         else if (arg == "--in") o.inFile = next();
@@ -692,6 +700,13 @@ juce::Image grabWindow (::Window window, int width, int height)
     XSync (display, False);
     juce::Image image;
 
+    // Only what lies on the screen can be read (a window at scale 2 may be
+    // larger than a small virtual screen).
+    XWindowAttributes root {};
+    XGetWindowAttributes (display, DefaultRootWindow (display), &root);
+    width = juce::jmin (width, root.width);
+    height = juce::jmin (height, root.height);
+
     if (auto* grabbed = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
     {
         image = juce::Image (juce::Image::RGB, width, height, false);
@@ -729,11 +744,16 @@ int countColours (const juce::Image& image, float& dominantShare)
 
 // Opens the editor as a DAW does (a window of the host holding the plug-in's
 // own window), grabs it and closes it again while it is still on screen.
-void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path)
+void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path, float scale)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)
         fail ("the plug-in made no editor");
+
+    // The hosted view's content scale: the plug-in draws at it and its
+    // window grows by it, as in a host on a HiDPI screen.
+    if (scale != 1.0f)
+        editor->setScaleFactor (scale);
 
     editor->setTopLeftPosition (0, 0);
     editor->setVisible (true);
@@ -826,19 +846,34 @@ void clickAt (juce::Point<int> point)
     XCloseDisplay (display);
 }
 
+// Keeps other windows on the display (parallel tests) from covering the editor.
+void raise (juce::AudioProcessorEditor& editor)
+{
+    if (auto* peer = editor.getPeer())
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XRaiseWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+}
+
 // Opens the editors of two instances (a DAW shares its run loop between
 // them), closes the first and checks that the second still repaints and
 // still takes a click.
 void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& second, const Options& o)
 {
-    auto firstEditor = openEditor (first, 0, 0);
-    auto secondEditor = openEditor (second, 0, 500);
+    // Below and right of where the other tests put their windows; the second,
+    // the one checked, overlaps the first, and is raised whenever it is looked at.
+    auto firstEditor = openEditor (first, 440, 460);
+    auto secondEditor = openEditor (second, 440, 570);
     auto& watched = findParameter (second, o.watch);
     auto& drive = findParameter (second, "Drive");
 
     auto painted = [] (juce::AudioProcessorEditor& editor)
     {
         float dominant = 1.0f;
+        raise (editor);
         countColours (grabEditor (editor), dominant);
         return dominant < 0.9f;
     };
@@ -848,12 +883,15 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
     auto clickChanges = [&]
     {
         const auto before = watched.getValue();
+        raise (*secondEditor);
         clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
         return waitFor ([&] { return watched.getValue() != before; }, 2000);
     };
 
     auto repaints = [&]
     {
+        raise (*secondEditor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         const auto before = grabEditor (*secondEditor);
         drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
         return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
@@ -869,6 +907,45 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
 
     secondEditor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// Process CPU time (user + system) in seconds.
+double cpuSeconds()
+{
+    rusage self {};
+    getrusage (RUSAGE_SELF, &self);
+    return (double) self.ru_utime.tv_sec + (double) self.ru_utime.tv_usec * 1e-6
+           + (double) self.ru_stime.tv_sec + (double) self.ru_stime.tv_usec * 1e-6;
+}
+
+// What an idle session costs: the message loop runs with the transport
+// stopped and no audio, first with the editor open, then with it closed.
+// A measurement, not a check: the machine may be busy with other work.
+void measureEditorIdle (juce::AudioPluginInstance& plugin, double seconds)
+{
+    auto idleFor = [seconds]
+    {
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = cpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        return 100.0 * (cpuSeconds() - cpuStart) / wall;
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        fail ("the plug-in made no editor");
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paints, settling
+    const auto open = idleFor();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto closed = idleFor();
+
+    std::printf ("idle: editor open %.2f%% CPU, editor closed %.2f%% CPU (%.1f s each)\n", open, closed, seconds);
 }
 
 int run (const Options& o)
@@ -932,7 +1009,10 @@ int run (const Options& o)
         fuzzStates (*plugin, o);
 
     if (o.editorSnapshot.isNotEmpty())
-        snapshotEditor (*plugin, o.editorSnapshot);
+        snapshotEditor (*plugin, o.editorSnapshot, (float) o.editorScale);
+
+    if (o.editorIdleSeconds > 0.0)
+        measureEditorIdle (*plugin, o.editorIdleSeconds);
 
     if (o.twoEditors)
     {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -90,6 +91,26 @@ std::map<std::string, std::string> attributes (const Blob& processorState)
             if (element->getAttributeName (i) != "presetURL")
                 result[element->getAttributeName (i).toStdString()] = element->getAttributeValue (i).toStdString();
     return result;
+}
+
+// The attributes in which two states differ, for a failure message.
+std::string differences (const std::map<std::string, std::string>& host, const std::map<std::string, std::string>& expected)
+{
+    std::set<std::string> names;
+    for (const auto* m : { &host, &expected })
+        for (const auto& entry : *m)
+            names.insert (entry.first);
+
+    std::string text;
+    for (const auto& name : names)
+    {
+        const auto h = host.find (name), e = expected.find (name);
+        const auto hostValue = h == host.end() ? std::string ("(none)") : h->second;
+        const auto expectedValue = e == expected.end() ? std::string ("(none)") : e->second;
+        if (hostValue != expectedValue)
+            text += " " + name + ": " + hostValue.substr (0, 40) + " instead of " + expectedValue.substr (0, 40) + ";";
+    }
+    return text;
 }
 
 //==============================================================================
@@ -292,7 +313,10 @@ protected:
             if (parse (part) == nullptr)
             {
                 ++refused;
-                EXPECT_EQ (hostState, baselineAfter) << "refused case " << i << " (" << c.kind << ") changed the state";
+                // The whole component state, the wrapper's own bypass included.
+                EXPECT_TRUE (outcome.after[i - from + 1] == outcome.after[0])
+                    << "refused case " << i << " (" << c.kind << ") changed the state:"
+                    << differences (attributes (hostState), attributes (baselineAfter));
                 continue;
             }
 
@@ -301,8 +325,11 @@ protected:
             reference.setStateInformation (part.data(), (int) part.size());
             juce::MemoryBlock expected;
             reference.getStateInformation (expected);
-            EXPECT_EQ (attributes (hostState), attributes (Blob (static_cast<const char*> (expected.getData()), expected.getSize())))
-                << "accepted case " << i << " (" << c.kind << ") loaded differently through the VST3 interface";
+            const auto hostAttributes = attributes (hostState);
+            const auto expectedAttributes = attributes (Blob (static_cast<const char*> (expected.getData()), expected.getSize()));
+            EXPECT_TRUE (hostAttributes == expectedAttributes)
+                << "accepted case " << i << " (" << c.kind << ") loaded differently through the VST3 interface:"
+                << differences (hostAttributes, expectedAttributes);
         }
     }
 

@@ -115,17 +115,24 @@ TEST (GuiDisplay, AsksForTheEmbeddedFamilyAt19Points)
     EXPECT_EQ (juce::String ("Roboto Condensed"), font.getTypefacePtr()->getName());
 }
 
-TEST (GuiDisplay, TextTooWideForTheDisplayShowsItsBeginningOnOneLine)
+TEST (GuiDisplay, TextTooWideForTheDisplayIsNarrowedThenShowsItsBeginningOnOneLine)
 {
     const DefaultLookAndFeel installed;
     CVNDisplay display;
     display.setSize (80, 30);
+    auto& field = display.getTextEditor();
 
     display.showText ("MODEL");
-    const auto start = guitest::snapshot (display).getClippedImage ({ 0, 0, 50, 30 }).createCopy();
+    EXPECT_EQ (1.0f, field.getFont().getHorizontalScale());
+    const auto start = field.getCaretRectangleForCharIndex (0).getX();
 
+    // Too wide even at the narrowest legible scale: its start stays in view.
     display.showText ("MODEL : TRANSISTOR");
-    const auto wide = guitest::snapshot (display);
-    EXPECT_LT (guitest::meanDifference (wide.getClippedImage ({ 0, 0, 50, 30 }).createCopy(), start), 0.5);
-    EXPECT_EQ (1, display.getTextEditor().getTextHeight() / juce::roundToInt (display.getTextEditor().getFont().getHeight()));
+    EXPECT_EQ (CVNDisplay::minimumHorizontalScale, field.getFont().getHorizontalScale());
+    EXPECT_EQ (start, field.getCaretRectangleForCharIndex (0).getX());
+    EXPECT_EQ (1, field.getTextHeight() / juce::roundToInt (field.getFont().getHeight()));
+
+    // Given room, the same text is narrowed less, or not at all.
+    display.setSize (400, 30);
+    EXPECT_EQ (1.0f, field.getFont().getHorizontalScale());
 }

@@ -906,6 +906,15 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (400, 5), colourDeepTeal, 2));
     EXPECT_TRUE (guitest::looksLike (image.getPixelAt (2, 412), colourNightTeal, 2));
 
+    // The whole window painted at scale 2 (the host grab in the end-to-end
+    // tests is cut at the virtual screen's edge).
+    const auto doubled = guitest::snapshot (e, 2.0f);
+    const auto doubledOut = out.getSiblingFile ("editor-in-process@2x.png");
+    doubledOut.deleteFile();
+    if (auto stream = doubledOut.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (doubled, *stream);
+    EXPECT_EQ (1672, doubled.getWidth());
+
     // The about page covers all of it but the about button.
     e.showAboutButton->triggerClick();
     settle();
@@ -1170,4 +1179,106 @@ TEST_F (EditorPresetTest, KeysAfterAnEscapedPopupLoadEveryPresetTheyShow)
     }
 
     EXPECT_FALSE (processor.presetURL == first);
+}
+
+TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
+{
+    auto& e = open();
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    processor.oversamplingFactor = 8;
+
+    juce::StringArray texts {
+        "External Sidechain : On", "External Sidechain : Off", "Alt Morph : On", "Alt Morph : Off",
+        "Alt. Morph : On", "Alt. Morph : Off", "Drive circuit disabled", "Drive circuit enabled",
+        "Post Filter : Enabled", "Post Filter : Disabled", "x2 drive plus filter", "x1 drive, filter disabled",
+        "MODEL : TRANSISTOR", "MODEL : TUBE",
+    };
+
+    // Every knob at both ends of its range and halfway.
+    for (auto* child : e.getChildren())
+        if (auto* knob = dynamic_cast<juce::Slider*> (child))
+            for (const auto proportion : { 0.0, 0.5, 1.0 })
+                texts.addIfNotAlreadyThere (e.getValueText (knob, (float) knob->proportionOfLengthToValue (proportion)));
+
+    auto& display = *e.valueDisplay;
+    auto& field = display.getTextEditor();
+    juce::Array<juce::Image> shown;
+    int widest = 0;
+
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE (text.isNotEmpty());
+        display.showText (text);
+        const auto font = field.getFont();
+        const auto width = font.getStringWidthFloat (text);
+
+        // As laid out: from the first character to the end of the last, inside the panel.
+        const auto start = field.getCaretRectangleForCharIndex (0);
+        const auto end = field.getCaretRectangleForCharIndex (text.length());
+        EXPECT_GE (start.getX(), field.getBorder().getLeft()) << text;
+        EXPECT_LE (end.getX(), field.getWidth() - field.getBorder().getRight()) << text << " scale "
+                                                                                   << font.getHorizontalScale();
+        EXPECT_GE (font.getHorizontalScale(), CVNDisplay::minimumHorizontalScale) << text;
+
+        if (font.getHorizontalScale() < 1.0f || width > (float) widest)
+        {
+            widest = juce::jmax (widest, (int) width);
+            shown.add (guitest::snapshot (display, 2.0f));
+        }
+    }
+
+    // The texts that had to be narrowed (and the widest that did not), stacked for review by eye.
+    juce::Image sheet (juce::Image::ARGB, shown.getFirst().getWidth(), shown.getFirst().getHeight() * shown.size(), true);
+    {
+        juce::Graphics g (sheet);
+        for (int i = 0; i < shown.size(); ++i)
+            g.drawImageAt (shown[i], 0, i * shown[i].getHeight());
+    }
+    const auto out = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/value-display-longest-texts.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    if (auto stream = out.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (sheet, *stream);
+}
+
+TEST_F (EditorTest, NothingRepaintsWhileIdle)
+{
+    // Counts every paint of any part of the window: it lies over all of it.
+    struct PaintCounter : public juce::Component
+    {
+        PaintCounter() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    auto& e = open();
+    Pointer onScreen (e);
+    ASSERT_TRUE (onScreen.ready());
+    PaintCounter counter;
+    e.addAndMakeVisible (counter);
+    counter.setBounds (e.getLocalBounds());
+
+    // Playing: the detector moves the arcs, and they repaint.
+    runTransport (true);
+    processor.driveModDisplay = 5.0f;
+    processor.morphModDisplay = 0.5f;
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.1f; }));
+    EXPECT_GT (counter.paints, 0);
+
+    // Stopped: once the arcs have sunk to rest, nothing paints at all.
+    runTransport (false);
+    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
+    settle();
+    counter.paints = 0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    EXPECT_EQ (0, counter.paints);
+
+    // A display paints when its text changes, not when the same text is shown again.
+    e.valueDisplay->showText ("MODEL : TUBE");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_GT (counter.paints, 0);
+    counter.paints = 0;
+    e.valueDisplay->showText ("MODEL : TUBE");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (0, counter.paints);
 }

@@ -200,7 +200,21 @@ TEST_P (GuiKnobLookAndFeel, DisabledKnobShowsNoArc)
         EXPECT_GT (guitest::colourDistance (dot, c.expectedColour), 60);
 }
 
-TEST_P (GuiKnobLookAndFeel, ScaledDisplaysGetTheDoubleResolutionPicture)
+namespace
+{
+// The 1x picture as a context painting at this scale shows it: enlarged.
+juce::Image enlarged (const juce::Image& picture, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) picture.getWidth() * scale),
+                       juce::roundToInt ((float) picture.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.drawImageAt (picture, 0, 0);
+    return image;
+}
+} // namespace
+
+TEST_P (GuiKnobLookAndFeel, ContextsPaintingAboveOneGetTheDoubleResolutionPicture)
 {
     const auto& c = GetParam();
     Knob knob (c);
@@ -211,21 +225,28 @@ TEST_P (GuiKnobLookAndFeel, ScaledDisplaysGetTheDoubleResolutionPicture)
     const auto picture2x = decode (c.image2x, c.image2xSize);
     ASSERT_TRUE (picture.isValid() && picture2x.isValid());
 
-    const auto upscaled = guitest::snapshot (knob.slider, 2.0f); // display scale 1: the 1x picture, enlarged
-    EXPECT_LT (meanDifferenceOutside (guitest::snapshot (knob.slider), picture, c.maskRadius, 1.0f), 1.0);
+    // Painted at 1: the 1x picture, whatever the display says.
+    for (const auto display : { 1.0f, 2.0f })
+    {
+        const guitest::ScopedDisplayScale scaled (display);
+        EXPECT_LT (meanDifferenceOutside (guitest::snapshot (knob.slider), picture, c.maskRadius, 1.0f), 1.0);
+    }
+
+    // Painted at 1.25 or 2 (a host's content scale, a scaled display, a
+    // scaled snapshot): the @2x picture at half scale, sharper than the 1x one enlarged.
+    const auto upscaled = enlarged (picture, 2.0f);
 
     for (const auto scale : { 1.25f, 2.0f })
     {
         SCOPED_TRACE (scale);
-        const guitest::ScopedDisplayScale display (scale);
-        const auto image = guitest::snapshot (knob.slider, 2.0f);
-        const auto difference = meanDifferenceOutside (image, picture2x, c.maskRadius, 2.0f);
-
-        EXPECT_LT (difference, 1.0);
-        EXPECT_LT (difference, meanDifferenceOutside (upscaled, picture2x, c.maskRadius, 2.0f));
-        // the @2x picture is drawn at half scale: it covers the knob's logical size
-        EXPECT_LT (meanDifferenceOutside (guitest::snapshot (knob.slider), picture, c.maskRadius, 1.0f), 4.0);
+        const auto image = guitest::snapshot (knob.slider, scale);
+        const auto reference = scale == 2.0f ? picture2x : picture2x.rescaled (image.getWidth(), image.getHeight());
+        EXPECT_LT (meanDifferenceOutside (image, reference, c.maskRadius, scale), scale == 2.0f ? 1.0 : 4.0);
     }
+
+    const auto sharp = guitest::snapshot (knob.slider, 2.0f);
+    EXPECT_LT (meanDifferenceOutside (sharp, picture2x, c.maskRadius, 2.0f),
+               meanDifferenceOutside (upscaled, picture2x, c.maskRadius, 2.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P (Family, GuiKnobLookAndFeel, ::testing::ValuesIn (knobCases()),
@@ -394,7 +415,7 @@ TEST_P (GuiMainKnobLookAndFeel, FaceAndColourFollowTheSwitches)
         }
 }
 
-TEST_P (GuiMainKnobLookAndFeel, ScaledDisplaysGetTheDoubleResolutionFace)
+TEST_P (GuiMainKnobLookAndFeel, ContextsPaintingAboveOneGetTheDoubleResolutionFace)
 {
     using namespace BinaryData;
     const auto& s = GetParam();
@@ -406,9 +427,9 @@ TEST_P (GuiMainKnobLookAndFeel, ScaledDisplaysGetTheDoubleResolutionFace)
     MainKnob knob;
     knob.set (s, 0.5f);
     const auto expected = centreOf (decode (face2x, face2xSize), 2.0f);
-    const auto upscaled = centreOf (guitest::snapshot (knob.slider, 2.0f), 2.0f);
+    const auto upscaled = centreOf (enlarged (decode (s.face, s.faceSize), 2.0f), 2.0f);
 
-    const guitest::ScopedDisplayScale display (1.5f);
+    // The display's scale plays no part: a context painting at 2 gets the @2x face.
     const auto sharp = centreOf (guitest::snapshot (knob.slider, 2.0f), 2.0f);
     EXPECT_LT (guitest::meanDifference (sharp, expected), 1.0);
     EXPECT_LT (guitest::meanDifference (sharp, expected), guitest::meanDifference (upscaled, expected));

@@ -2,9 +2,12 @@
 
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
-#include "StubProcessor.h"
+#include "ParameterTree.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
 
 namespace
 {
@@ -15,7 +18,9 @@ struct ParameterRow
     float start, end, defaultPlain;
 };
 
-// Plain ranges and defaults; the cutoffs' 22050 Hz default lies above their range on purpose.
+// What hosts, states and presets rely on, written out here rather than taken
+// from the plug-in's table so that a changed ID or range is caught. Plain
+// ranges and defaults; the cutoffs' 22050 Hz default lies above their range on purpose.
 const ParameterRow table[] = {
     { "attackTime", "Punch", 0, 1, 0.5f },
     { "releaseTime", "Body", 0, 1, 0.5f },
@@ -49,12 +54,7 @@ const ParameterRow table[] = {
     { "renderQParam", "--RenderQuality--", 0, 1, 0 },
 };
 
-// A processor with only its parameter tree, so the initial preset does not interfere.
-struct ParameterTree : anvelora::test::StubProcessor
-{
-    ParameterTree() : apvts (*this, nullptr, "state", createParameterLayout()) {}
-    juce::AudioProcessorValueTreeState apvts;
-};
+using anvelora::test::ParameterTree;
 
 float plainOf (juce::RangedAudioParameter& p)
 {
@@ -85,7 +85,7 @@ TEST (ParameterSet, HostOrderIdsNamesRangesAndDefaults)
         EXPECT_FLOAT_EQ (p.getNormalisableRange().end, table[i].end);
         EXPECT_FLOAT_EQ (plainOf (p), table[i].defaultPlain);
         EXPECT_EQ (&p, tree.apvts.getParameter (table[i].id));
-        EXPECT_STREQ (ParameterIDs::all[i], table[i].id);
+        EXPECT_STREQ (parameterTable[i].id, table[i].id);
     }
 }
 
@@ -93,10 +93,10 @@ TEST (ParameterSet, SkewsAndSteps)
 {
     ParameterTree tree;
     struct { const char* id; float skew, step; } rows[] = {
-        { "boostFreqParam", 0.2f, 0.0f },    { "driveParam", 0.7f, 0.0f },
-        { "driveFilterCutParam", 0.25f, 0.0f }, { "toneFilterCutParam", 0.25f, 0.0f },
-        { "boostAmountParam", 1.0f, 0.01f }, { "driveModelParam", 1.0f, 1.0f },
-        { "mixParam", 1.0f, 0.0f },
+        { ParameterIDs::boostFreq, 0.2f, 0.0f },    { ParameterIDs::drive, 0.7f, 0.0f },
+        { ParameterIDs::driveFilterCut, 0.25f, 0.0f }, { ParameterIDs::toneFilterCut, 0.25f, 0.0f },
+        { ParameterIDs::boostAmount, 1.0f, 0.01f }, { ParameterIDs::driveModel, 1.0f, 1.0f },
+        { ParameterIDs::mix, 1.0f, 0.0f },
     };
     for (const auto& row : rows)
     {
@@ -111,7 +111,7 @@ TEST (ParameterSet, SkewsAndSteps)
 TEST (ParameterSet, CutoffsReadTheirOutOfRangeDefaultUntilFirstSet)
 {
     ParameterTree tree;
-    for (const char* id : { "driveFilterCutParam", "toneFilterCutParam" })
+    for (const char* id : { ParameterIDs::driveFilterCut, ParameterIDs::toneFilterCut })
     {
         SCOPED_TRACE (id);
         auto* ranged = tree.apvts.getParameter (id);
@@ -128,20 +128,20 @@ TEST (ParameterSet, CutoffsReadTheirOutOfRangeDefaultUntilFirstSet)
 TEST (ParameterSet, SettingNormalisedValues)
 {
     ParameterTree tree;
-    auto* boost = dynamic_cast<juce::AudioParameterFloat*> (tree.apvts.getParameter ("boostAmountParam"));
+    auto* boost = dynamic_cast<juce::AudioParameterFloat*> (tree.apvts.getParameter (ParameterIDs::boostAmount));
     boost->setValueNotifyingHost (boost->convertTo0to1 (3.456f));
     EXPECT_NEAR (boost->get(), 3.46f, 1e-5f);
 
-    auto* model = dynamic_cast<juce::AudioParameterInt*> (tree.apvts.getParameter ("driveModelParam"));
+    auto* model = dynamic_cast<juce::AudioParameterInt*> (tree.apvts.getParameter (ParameterIDs::driveModel));
     model->setValueNotifyingHost (1.0f);
     EXPECT_EQ (model->get(), 1);
 
-    auto* quality = dynamic_cast<juce::AudioParameterInt*> (tree.apvts.getParameter ("playbackQParam"));
+    auto* quality = dynamic_cast<juce::AudioParameterInt*> (tree.apvts.getParameter (ParameterIDs::playbackQ));
     quality->setValueNotifyingHost (1.0f);
     EXPECT_EQ (quality->get(), 1);
 
     // Out-of-range normalised values store the range's end.
-    for (const char* id : { "driveParam", "boostFreqParam", "driveFilterCutParam", "boostAmountParam" })
+    for (const char* id : { ParameterIDs::drive, ParameterIDs::boostFreq, ParameterIDs::driveFilterCut, ParameterIDs::boostAmount })
     {
         auto* p = dynamic_cast<juce::AudioParameterFloat*> (tree.apvts.getParameter (id));
         p->setValueNotifyingHost (1.7f);
@@ -166,4 +166,20 @@ TEST (ParameterSet, ProcessorPointersFollowTheTable)
     };
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ (pointers[i], processor.getParameters()[i]) << table[i].id;
+}
+
+TEST (ParameterSet, ProcessorPointersAreFilledFromTheTable)
+{
+    AnveloraAudioProcessor processor;
+    std::set<juce::RangedAudioParameter* const*> members;
+
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        EXPECT_NE (processor.*row.member, nullptr);
+        EXPECT_EQ (processor.*row.member, processor.apvts.getParameter (row.id));
+        members.insert (&(processor.*row.member));
+    }
+
+    EXPECT_EQ (members.size(), std::size (parameterTable)) << "two rows name the same pointer member";
 }

@@ -64,10 +64,10 @@ TEST_F (PresetFiles, SaveWritesVersionAndThirtyParametersIntoASubFolder)
     EXPECT_EQ (xml->getAttributeName (0), "PluginVersion");
     EXPECT_EQ (xml->getAttributeValue (0), "1.1.1");
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ (xml->getAttributeName (i + 1), ParameterIDs::all[i]);
+        EXPECT_EQ (xml->getAttributeName (i + 1), parameterTable[i].id);
     EXPECT_FALSE (xml->hasAttribute ("presetIndex"));
     EXPECT_FALSE (xml->hasAttribute ("presetURL"));
-    EXPECT_EQ (xml->getDoubleAttribute ("driveParam"), 0.625);
+    EXPECT_EQ (xml->getDoubleAttribute (ParameterIDs::drive), 0.625);
 }
 
 TEST_F (PresetFiles, SaveIsRefusedOutsideTheUserFolder)

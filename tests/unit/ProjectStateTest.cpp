@@ -71,10 +71,10 @@ TEST (ProjectState, FreshInstanceHoldsVersionPresetAndThirtyParametersInOrder)
     ASSERT_NE (preset, nullptr);
     for (int i = 0; i < 30; ++i)
     {
-        EXPECT_EQ (xml->getAttributeName (i + 3), ParameterIDs::all[i]);
+        EXPECT_EQ (xml->getAttributeName (i + 3), parameterTable[i].id);
         EXPECT_FLOAT_EQ ((float) xml->getAttributeValue (i + 3).getDoubleValue(),
-                         (float) preset->getDoubleAttribute (ParameterIDs::all[i]))
-            << ParameterIDs::all[i];
+                         (float) preset->getDoubleAttribute (parameterTable[i].id))
+            << parameterTable[i].id;
     }
 }
 
@@ -85,9 +85,9 @@ TEST (ProjectState, ValuesAreWrittenAsJuceWritesDoubles)
     p.volumeParam->setValueNotifyingHost (1.0f);
     p.attackTimeParam->setValueNotifyingHost (0.5f);
     const auto xml = xmlStateOf (p);
-    EXPECT_EQ (xml->getStringAttribute ("mixParam"), "0.800000011920929");
-    EXPECT_EQ (xml->getStringAttribute ("volumeParam"), "1.0");
-    EXPECT_EQ (xml->getStringAttribute ("attackTime"), "0.5");
+    EXPECT_EQ (xml->getStringAttribute (ParameterIDs::mix), "0.800000011920929");
+    EXPECT_EQ (xml->getStringAttribute (ParameterIDs::volume), "1.0");
+    EXPECT_EQ (xml->getStringAttribute (ParameterIDs::attackTime), "0.5");
 }
 
 TEST (ProjectState, RoundTripRestoresEveryParameterAndThePreset)
@@ -107,7 +107,7 @@ TEST (ProjectState, RoundTripRestoresEveryParameterAndThePreset)
     EXPECT_EQ (target.presetIndex, 123);
     EXPECT_EQ (target.presetURL.getLocalFile(), source.presetURL.getLocalFile());
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << ParameterIDs::all[i];
+        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << parameterTable[i].id;
 }
 
 TEST (ProjectState, RestoreRules)
@@ -131,18 +131,18 @@ TEST (ProjectState, RestoreRules)
           [] (auto& x) { x.setAttribute ("presetURL", "file:///nowhere/at%20all.xml"); },
           [] (auto& p) { EXPECT_EQ (p.presetURL.toString (false), "file:///nowhere/at%20all.xml"); } },
         { "other version restores all the same",
-          [] (auto& x) { x.setAttribute ("PluginVersion", "0.9"); x.setAttribute ("driveParam", 0.25); },
+          [] (auto& x) { x.setAttribute ("PluginVersion", "0.9"); x.setAttribute (ParameterIDs::drive, 0.25); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.25f); } },
-        { "cutoff 1.0 means 20 kHz", [] (auto& x) { x.setAttribute ("driveFilterCutParam", "1.0"); },
+        { "cutoff 1.0 means 20 kHz", [] (auto& x) { x.setAttribute (ParameterIDs::driveFilterCut, "1.0"); },
           [] (auto& p) { EXPECT_FLOAT_EQ (dynamic_cast<juce::AudioParameterFloat*> (p.driveFilterCutParam)->get(), 20000.0f); } },
-        { "missing parameter keeps its value", [] (auto& x) { x.removeAttribute ("biasParam"); },
+        { "missing parameter keeps its value", [] (auto& x) { x.removeAttribute (ParameterIDs::bias); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.biasParam->getValue(), 0.3f); } },
-        { "text that is no number reads as 0", [] (auto& x) { x.setAttribute ("mixParam", "loud"); },
+        { "text that is no number reads as 0", [] (auto& x) { x.setAttribute (ParameterIDs::mix, "loud"); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.mixParam->getValue(), 0.0f); } },
-        { "out of range is clamped", [] (auto& x) { x.setAttribute ("volumeParam", "1.7"); x.setAttribute ("feedbackParam", "-4"); },
+        { "out of range is clamped", [] (auto& x) { x.setAttribute (ParameterIDs::volume, "1.7"); x.setAttribute (ParameterIDs::feedback, "-4"); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.volumeParam->getValue(), 1.0f); EXPECT_FLOAT_EQ (p.feedbackParam->getValue(), 0.0f); } },
         { "non-finite numbers keep the value",
-          [] (auto& x) { x.setAttribute ("biasParam", "1e999"); x.setAttribute ("morphParam", "-1e999"); x.setAttribute ("mixParam", "nan"); },
+          [] (auto& x) { x.setAttribute (ParameterIDs::bias, "1e999"); x.setAttribute (ParameterIDs::morph, "-1e999"); x.setAttribute (ParameterIDs::mix, "nan"); },
           [] (auto& p)
           {
               for (auto* param : p.getParameters())
@@ -171,7 +171,7 @@ TEST (ProjectState, ForeignDataChangesNothing)
     const auto before = snapshot (p);
 
     juce::XmlElement otherRoot ("SOMEOTHERPLUGIN");
-    otherRoot.setAttribute ("driveParam", 0.9);
+    otherRoot.setAttribute (ParameterIDs::drive, 0.9);
     otherRoot.setAttribute ("presetIndex", 1);
 
     juce::MemoryBlock withDoctype;
@@ -240,9 +240,9 @@ TEST (ProjectState, StateCutShortChangesNothing)
         { "after the preset index", pastValueOf ("presetIndex") },
         { "inside the preset URL", past ("presetURL=\"file://") },
         { "after the preset URL", pastValueOf ("presetURL") },
-        { "after a parameter", pastValueOf ("driveParam") },
-        { "inside a parameter value", pastValueOf ("volumeParam") - 3 },
-        { "after the last parameter", pastValueOf ("renderQParam") },
+        { "after a parameter", pastValueOf (ParameterIDs::drive) },
+        { "inside a parameter value", pastValueOf (ParameterIDs::volume) - 3 },
+        { "after the last parameter", pastValueOf (ParameterIDs::renderQ) },
         { "before the closing >", full.getSize() - 2 },
     };
 
