@@ -106,11 +106,9 @@ public:
         auto noSetting = [] (const FrameValues&, const FrameValues&) {};
         auto tubePasses = [&]
         {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                left[k].tube.passes (scratchLeft + k * factor, factor);
-                right[k].tube.passes (scratchRight + k * factor, factor);
-            }
+            const Steps::TubePasses step;
+            step.chunk (left, numFrames, scratchLeft, factor);
+            step.chunk (right, numFrames, scratchRight, factor);
         };
 
         filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
