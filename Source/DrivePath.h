@@ -164,7 +164,39 @@ struct TubePasses : NoSetting
 
     // A host-rate sample's oversampled ones at once: four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n); }
+
+    // A run's: at factor 4 with AVX2 two host-rate samples at once.
+    void chunk (const FrameValues* frames, int numFrames, float* x, int factor) const
+    {
+        int k = 0;
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (factor == 4 && FastExp::hasAvx2)
+            for (; k + 2 <= numFrames; k += 2)
+            {
+                const TubeShaper& a = frames[k].tube;
+                const TubeShaper& b = frames[k + 1].tube;
+
+                if (a.Q != 0.0f && b.Q != 0.0f)
+                    TubeShaper::passes8 (a, b, x + k * 4);
+                else
+                    a.passes (x + k * 4, 4), b.passes (x + k * 4 + 4, 4);
+            }
+#endif
+
+        for (; k < numFrames; ++k)
+            frames[k].tube.passes (x + k * factor, factor);
+    }
 };
+
+// A step over a whole run: its run form where it has one, else host-rate
+// sample by host-rate sample, setting its filter at each.
+template <typename Step>
+auto runChunk (const Step& step, const FrameValues* frames, int numFrames, float* x, int factor, int)
+    -> decltype (step.chunk (frames, numFrames, x, factor))
+{
+    step.chunk (frames, numFrames, x, factor);
+}
 
 // A step over a host-rate sample's n oversampled samples: its block form
 // where it has one, else sample by sample.
@@ -179,6 +211,16 @@ void runBlock (const Step& step, const FrameValues& v, float* x, int n, long)
 {
     for (int s = 0; s < n; ++s)
         x[s] = step (v, x[s]);
+}
+
+template <typename Step>
+void runChunk (const Step& step, const FrameValues* frames, int numFrames, float* x, int factor, long)
+{
+    for (int k = 0; k < numFrames; ++k)
+    {
+        step.begin (frames[k]);
+        runBlock (step, frames[k], x + k * factor, factor, 0);
+    }
 }
 
 struct TubeLevel : NoSetting
@@ -318,14 +360,7 @@ public:
         const int n = numFrames * factor;
         std::copy_n (audio, n, scratch);
 
-        forEachStep ([&] (const auto& step)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                step.begin (frames[k]);
-                Steps::runBlock (step, frames[k], scratch + k * factor, factor, 0);
-            }
-        });
+        forEachStep ([&] (const auto& step) { Steps::runChunk (step, frames, numFrames, scratch, factor, 0); });
 
         for (int k = 0; k < numFrames; ++k)
         {

@@ -209,6 +209,30 @@ struct TubeCurve
         return _mm_or_ps (_mm_and_ps (atQ, _mm_set1_ps (atWorkingPoint)), _mm_andnot_ps (atQ, y));
     }
 #endif
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    // apply4 on eight samples with AVX2 (only where FastExp::hasAvx2): the
+    // first four with the curve low, the last four with high.
+    [[gnu::target ("avx2")]] static __m256 halves (float l, float h)
+    {
+        return _mm256_set_m128 (_mm_set1_ps (h), _mm_set1_ps (l));
+    }
+
+    [[gnu::target ("avx2")]] static __m256 apply8 (const TubeCurve& low, const TubeCurve& high, __m256 x, __m256 gain)
+    {
+        const __m256 e = _mm256_mul_ps (x, gain);
+        const __m256 q = halves (low.Q, high.Q);
+        const __m256 z = _mm256_sub_ps (e, q);
+        const __m128 argLow = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-low.d), _mm256_cvtps_pd (_mm256_castps256_ps128 (z))));
+        const __m128 argHigh = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-high.d), _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1))));
+        const __m256 denominator =
+            _mm256_sub_ps (_mm256_set1_ps (1.0f), FastExp::fastExp8 (_mm256_set_m128 (argHigh, argLow)));
+        const __m256 y = _mm256_add_ps (_mm256_div_ps (z, denominator), halves (low.offset, high.offset));
+        const __m256 atQ = _mm256_or_ps (_mm256_cmp_ps (e, q, _CMP_EQ_OQ),
+                                         _mm256_cmp_ps (denominator, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        return _mm256_blendv_ps (y, halves (low.atWorkingPoint, high.atWorkingPoint), atQ);
+    }
+#endif
 };
 
 // Tube model: the tube curve twice, the second pass mirrored, then a level
@@ -235,10 +259,30 @@ struct TubeShaper
 
     float passes (float x) const { return mirrored (forward (x, G), 1.0f); }
 
-    // passes over n samples in place, four at a time where it can.
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    // passes on eight samples: the first four with low's curves, the last
+    // four with high's (the same shaper for both, or two host-rate samples'
+    // shapers at factor 4). Both working points must be other than 0.
+    [[gnu::target ("avx2")]] static void passes8 (const TubeShaper& low, const TubeShaper& high, float* x)
+    {
+        const __m256 gain = TubeCurve::halves (low.G, high.G);
+        const __m256 y = TubeCurve::apply8 (low.forward, high.forward, _mm256_loadu_ps (x), gain);
+        _mm256_storeu_ps (x, TubeCurve::apply8 (low.mirrored, high.mirrored, y, _mm256_set1_ps (1.0f)));
+    }
+
+    void passes8 (float* x) const { passes8 (*this, *this, x); }
+#endif
+
+    // passes over n samples in place, eight or four at a time where it can.
     void passes (float* x, int n) const
     {
         int i = 0;
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (Q != 0.0f && FastExp::hasAvx2)
+            for (; i + 8 <= n; i += 8)
+                passes8 (x + i);
+#endif
 
 #if defined(__SSE2__)
         if (Q != 0.0f)

@@ -24,6 +24,11 @@
  #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__)
+ #define ANVELORA_FAST_EXP_AVX2 1
+ #include <immintrin.h>
+#endif
+
 namespace FastExp
 {
 // Bits of 2^(i / 64), correctly rounded, less i << 46: adding the bits of the
@@ -180,6 +185,80 @@ inline __m128 fastExp2 (__m128 x)
     const __m128 result = _mm_movelh_ps (low, low);
     const int hard = detail::hardLanes (x, y, y);
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+}
+#endif
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+// Eight values with AVX2, where the processor has it (hasAvx2): the same
+// double operations as expPair, four lanes at a time, so the same floats.
+inline const bool hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+namespace detail
+{
+[[gnu::target ("avx2")]] inline __m256d expQuad (__m256d x)
+{
+    const __m256d sh = _mm256_set1_pd (shift);
+    const __m256d z = _mm256_mul_pd (x, _mm256_set1_pd (invLn2N));
+    const __m256d kz = _mm256_add_pd (z, sh);
+    const __m256d k = _mm256_sub_pd (kz, sh);
+    const __m256d r = _mm256_sub_pd (z, k);
+
+    const __m256i kBits = _mm256_castpd_si256 (kz);
+    const __m256i t = _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table),
+                                              _mm256_and_si256 (kBits, _mm256_set1_epi64x (63)), 8);
+    const __m256d s = _mm256_castsi256_pd (_mm256_add_epi64 (t, _mm256_slli_epi64 (kBits, 46)));
+
+    const __m256d r2 = _mm256_mul_pd (r, r);
+    const __m256d a = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (_mm256_set1_pd (c1), r));
+    const __m256d b = _mm256_add_pd (_mm256_set1_pd (c2), _mm256_mul_pd (_mm256_set1_pd (c3), r));
+    const __m256d c = _mm256_add_pd (_mm256_set1_pd (c4), _mm256_mul_pd (_mm256_set1_pd (c5), r));
+    const __m256d p = _mm256_add_pd (a, _mm256_mul_pd (r2, _mm256_add_pd (b, _mm256_mul_pd (r2, c))));
+    return _mm256_mul_pd (s, p);
+}
+
+// The low words of four doubles.
+[[gnu::target ("avx2")]] inline __m128i lowWords (__m256d y)
+{
+    return _mm256_castsi256_si128 (
+        _mm256_permutevar8x32_epi32 (_mm256_castpd_si256 (y), _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6)));
+}
+} // namespace detail
+
+[[gnu::target ("avx2")]] inline __m256 fastExp8 (__m256 x)
+{
+    const __m256 clamped = _mm256_max_ps (_mm256_set1_ps (lowest), _mm256_min_ps (_mm256_set1_ps (highest), x));
+    const __m256d yLow = detail::expQuad (_mm256_cvtps_pd (_mm256_castps256_ps128 (clamped)));
+    const __m256d yHigh = detail::expQuad (_mm256_cvtps_pd (_mm256_extractf128_ps (clamped, 1)));
+    __m256 result = _mm256_set_m128 (_mm256_cvtpd_ps (yHigh), _mm256_cvtpd_ps (yLow));
+
+    const __m256i words = _mm256_set_m128i (detail::lowWords (yHigh), detail::lowWords (yLow));
+    const __m256i fromMidpoint =
+        _mm256_sub_epi32 (_mm256_and_si256 (words, _mm256_set1_epi32 (0x1fffffff)), _mm256_set1_epi32 (midpointBits));
+    const __m256i nearOne = _mm256_and_si256 (_mm256_cmpgt_epi32 (fromMidpoint, _mm256_set1_epi32 (-nearMidpoint)),
+                                              _mm256_cmpgt_epi32 (_mm256_set1_epi32 (nearMidpoint), fromMidpoint));
+    const __m256 subnormal = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (subnormalHigh), _CMP_LT_OQ),
+                                            _mm256_cmp_ps (x, _mm256_set1_ps (subnormalLow), _CMP_GE_OQ));
+    const int hard = _mm256_movemask_ps (
+        _mm256_or_ps (_mm256_or_ps (_mm256_castsi256_ps (nearOne), subnormal), _mm256_cmp_ps (x, x, _CMP_UNORD_Q)));
+
+    if (hard != 0)
+    {
+        alignas (32) float in[8], out[8];
+        _mm256_store_ps (in, x);
+        _mm256_store_ps (out, result);
+
+        for (int i = 0; i < 8; ++i)
+            if ((hard & (1 << i)) != 0)
+                out[i] = std::exp (in[i]);
+
+        result = _mm256_load_ps (out);
+    }
+
+    return result;
 }
 #endif
 

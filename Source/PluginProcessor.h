@@ -148,6 +148,16 @@ private:
     void runDriveStage (int ch, float* samples, int length, float rampOrigin, float blockLength,
                         const DriveStage::ChainParameters& p);
     void clearChannel (int ch, const DriveStage::ChainParameters& p);
+    // processSubBlock in its parts, so that both channels can share the
+    // drive stage (runDriveStagePair).
+    bool enterSubBlock (int ch, float* audio, const float* detector, int length);
+    bool leaveSubBlock (int ch, float* audio, int length, const DriveStage::ChainParameters& p);
+    void runDriveStagePair (float* left, float* right, int length, float rampOrigin, float blockLength,
+                            const DriveStage::ChainParameters& p);
+    // The right channel's detector gains of a block run in pairs, summed for
+    // the editor after the left channel's, as when the channels run in turn.
+    static constexpr int maxPairedSubBlocks = 128;
+    std::array<float, maxPairedSubBlocks> pairedRightGains {};
     std::array<bool, 2> channelClearedThisBlock {};
 
     std::vector<std::unique_ptr<BiquadFilter>> outputHighPassA = makeChannelBlocks<BiquadFilter> (44100.0f, 2);

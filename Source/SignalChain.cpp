@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 
 #include "DrivePath.h"
+#include "DrivePathPair.h"
 #include "ParameterLayout.h"
 
 #include <algorithm>
@@ -210,7 +211,99 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
     float driveSum = 0.0f, biasSum = 0.0f, morphSum = 0.0f, toneSum = 0.0f;
     const float blockLength = static_cast<float> (numSamples);
 
-    for (int ch = 0; ch < nMain; ++ch)
+    auto addModulation = [&] (float gLast)
+    {
+        driveSum += gLast * p.driveModDepth;
+        biasSum += gLast * p.biasModDepth * 0.1f;
+        morphSum += gLast * p.morphModDepth * 0.5f;
+
+        if (p.postFilterOn)
+            toneSum += 2.0f * (p.toneFilterCutMod - 0.5f) * gLast;
+    };
+
+#if defined(__SSE2__)
+    // A stereo bus in the tube model: both channels through the drive stage
+    // together. Every step sees the same inputs as channel by channel, so
+    // the output is the same.
+    const int numSubBlocks = (numSamples + subBlockSize - 1) / subBlockSize;
+    const bool paired = nMain == 2 && p.tube && numSubBlocks <= maxPairedSubBlocks;
+#else
+    const bool paired = false;
+#endif
+
+    if (paired)
+    {
+        float* in[2] = { mainBus.getWritePointer (0), mainBus.getWritePointer (1) };
+        const float* det[2] = { in[0], in[1] };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto c = static_cast<std::size_t> (ch);
+            boostFilters[c]->set (p.boostFrequency, p.boostAmount, 0.15f);
+            auto& detector = *transientShapers[c];
+            detector.setSpeed (p.speed);
+            detector.setGains (p.punch, p.body);
+            detector.setDetectorExponent (p.character);
+
+            if (p.extSideChain && nSide > 0)
+                det[ch] = sideBus.getReadPointer (ch < nSide - 1 ? ch : 0);
+        }
+
+        int rightRuns = 0;
+        // Channel by channel, the ramps and the post filter cutoff are left
+        // where the right channel's last run left them (the left channel's
+        // when the right one ran none): after non-finite input the two can
+        // differ, and the next block starts from them.
+        DriveStage::Ramps rampsAfterRight = ramps;
+        float toneCutAfterRight = modulatedToneFilterCut;
+        bool rightRan = false;
+
+        for (int start = 0; start < numSamples; start += subBlockSize)
+        {
+            const int length = std::min (subBlockSize, numSamples - start);
+            const bool whole = length == subBlockSize;
+            const float rampOrigin = static_cast<float> (whole ? start + subBlockSize - 1 : numSamples);
+            const bool entered[2] = { enterSubBlock (0, in[0] + start, det[0] + start, length),
+                                      enterSubBlock (1, in[1] + start, det[1] + start, length) };
+
+            if (entered[0] && entered[1])
+            {
+                runDriveStagePair (oversampledBuffers[0].get(), oversampledBuffers[1].get(), length, rampOrigin,
+                                   blockLength, p);
+            }
+            else
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    if (entered[ch])
+                        runDriveStage (ch, oversampledBuffers[static_cast<std::size_t> (ch)].get(), length, rampOrigin,
+                                       blockLength, p);
+            }
+
+            if (entered[1])
+            {
+                rampsAfterRight = ramps;
+                toneCutAfterRight = modulatedToneFilterCut;
+                rightRan = true;
+            }
+
+            if (entered[0] && leaveSubBlock (0, in[0] + start, length, p))
+                addModulation (transientShapers[0]->getLastGainDb());
+
+            if (entered[1] && leaveSubBlock (1, in[1] + start, length, p))
+                pairedRightGains[static_cast<std::size_t> (rightRuns++)] = transientShapers[1]->getLastGainDb();
+        }
+
+        for (int i = 0; i < rightRuns; ++i)
+            addModulation (pairedRightGains[static_cast<std::size_t> (i)]);
+
+        if (rightRan)
+        {
+            ramps = rampsAfterRight;
+            modulatedToneFilterCut = toneCutAfterRight;
+        }
+    }
+
+    for (int ch = 0; ch < (paired ? 0 : nMain); ++ch)
     {
         const auto c = static_cast<std::size_t> (ch);
         float* in = mainBus.getWritePointer (ch);
@@ -241,14 +334,7 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
             if (! processSubBlock (ch, in + start, det + start, length, rampOrigin, blockLength, p))
                 continue;
 
-            const float gLast = detector.getLastGainDb();
-
-            driveSum += gLast * p.driveModDepth;
-            biasSum += gLast * p.biasModDepth * 0.1f;
-            morphSum += gLast * p.morphModDepth * 0.5f;
-
-            if (p.postFilterOn)
-                toneSum += 2.0f * (p.toneFilterCutMod - 0.5f) * gLast;
+            addModulation (detector.getLastGainDb());
         }
     }
 
@@ -262,9 +348,19 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
 bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float* detector, int length,
                                               float rampOrigin, float blockLength, const ChainParameters& p)
 {
+    if (! enterSubBlock (ch, audio, detector, length))
+        return false;
+
+    runDriveStage (ch, oversampledBuffers[static_cast<std::size_t> (ch)].get(), length, rampOrigin, blockLength, p);
+    return leaveSubBlock (ch, audio, length, p);
+}
+
+// Takes the run into the FIFOs and upsamples it; false when the input was not
+// finite and the run was silenced.
+bool AnveloraAudioProcessor::enterSubBlock (int ch, float* audio, const float* detector, int length)
+{
     const auto c = static_cast<std::size_t> (ch);
     float* inFifo = inputFifo[c].data();
-    float* outBlock = outputBlock[c].data();
     float* oversampled = oversampledBuffers[c].get();
 
     // Non-finite input never enters the chain: the run is silenced and the
@@ -285,7 +381,17 @@ bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float*
     fifoPosition[ch] = length;
 
     upsamplers[c]->process (inFifo, oversampled, length);
-    runDriveStage (ch, oversampled, length, rampOrigin, blockLength, p);
+    return true;
+}
+
+// Decimates the driven run, filters it and writes it back; false when the
+// output was not finite and was silenced.
+bool AnveloraAudioProcessor::leaveSubBlock (int ch, float* audio, int length, const ChainParameters& p)
+{
+    const auto c = static_cast<std::size_t> (ch);
+    float* outBlock = outputBlock[c].data();
+    float* oversampled = oversampledBuffers[c].get();
+
     downsamplers[c]->processDirect (oversampled, outBlock, length);
     outputHighPassA[c]->processBlock (outBlock, outBlock, length);
     outputHighPassB[c]->processBlock (outBlock, outBlock, length);
@@ -369,3 +475,79 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
     *boostFilters[c] = boost;
     *driveHighPass[c] = highPass;
 }
+
+#if defined(__SSE2__)
+// runDriveStage for both channels at once (tube model): each channel's values
+// per host-rate sample worked out as when it runs alone, in the same order per
+// channel, then the audio of both through the paired path.
+void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int length, float rampOrigin,
+                                                float blockLength, const ChainParameters& p)
+{
+    using namespace DriveStage;
+    const int factor = activeFactor;
+    jassert (factor <= maxFactor);
+
+    const PathSwitches switches (p);
+    // The ramps depend only on their start and t, so the second channel's
+    // control repeats the first's ramp values; the right channel's runs last,
+    // so the post filter cutoff left behind is the right channel's, as when
+    // the channels run in turn.
+    FrameControl controls[2] = { { p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling },
+                                 { p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling } };
+    PeakFilter boost[2] = { *boostFilters[0], *boostFilters[1] };
+    BiquadFilter highPass[2] = { *driveHighPass[0], *driveHighPass[1] };
+    PairPath path (switches, p, factor, boost[0], boost[1], *driveFilters[0], *driveFilters[1], highPass[0], highPass[1],
+                   *postFilters[0], *postFilters[1]);
+
+    PairPath::Lanes last = ChannelPair::pair (lastOutput[0], lastOutput[1]);
+    PairPath::Lanes lastWet = _mm_setzero_ps();
+    FrameValues frames[2][maxFrames];
+    float scratch[2][maxFrames * maxFactor];
+    float* audio[2] = { left, right };
+
+    for (int k0 = 0; k0 < length; k0 += maxFrames)
+    {
+        const int numFrames = std::min (maxFrames, length - k0);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& detector = *transientShapers[static_cast<std::size_t> (ch)];
+            const float* detectorSamples = detectorFifo[static_cast<std::size_t> (ch)].data() + k0;
+
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const float t = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
+                controls[ch].next (frames[ch][k], detector.processSample (detectorSamples[k]), t);
+            }
+        }
+
+        float* chunkLeft = audio[0] + k0 * factor;
+        float* chunkRight = audio[1] + k0 * factor;
+
+        if (switches.feedsBack)
+            path.run<true> (frames[0], frames[1], numFrames, chunkLeft, chunkRight, last, scratch[0], scratch[1]);
+        else
+            lastWet = path.run<false> (frames[0], frames[1], numFrames, chunkLeft, chunkRight, last, scratch[0], scratch[1]);
+    }
+
+    path.finish();
+
+    if (switches.feedsBack || length == 0)
+    {
+        lastOutput[0] = ChannelPair::lane0 (last);
+        lastOutput[1] = ChannelPair::lane1 (last);
+    }
+    else
+    {
+        // Without feedback only the run's last wet sample needs its soft clip.
+        lastOutput[0] = softClip2 (ChannelPair::lane0 (lastWet));
+        lastOutput[1] = softClip2 (ChannelPair::lane1 (lastWet));
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        *boostFilters[static_cast<std::size_t> (ch)] = boost[ch];
+        *driveHighPass[static_cast<std::size_t> (ch)] = highPass[ch];
+    }
+}
+#endif

@@ -7,6 +7,7 @@ packages=(
   juce-modules-source libfftw3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth libxtst-dev
+  clang-format
   librsvg2-bin
   python3 python3-numpy python3-scipy
 )

@@ -27,6 +27,12 @@ struct RenderCase
     std::vector<std::pair<std::string, float>> sets; // parameter name, normalised value
 };
 
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const RenderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<std::string> hostArguments (const RenderCase& rc, const std::string& out, const std::string& in)
 {
     std::vector<std::string> args = { "--render", out, "--write-input", in, "--signal", rc.signal, "--seconds", "1.5",

@@ -1,3 +1,4 @@
+#include "TestDisplay.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,6 +33,9 @@ private:
 
 int main (int argc, char** argv)
 {
+    // Before the restart below, so that code run at load sees the display.
+    anvelora::test::adoptTestDisplay();
+
     // The plug-in resolves its folders from HOME when it loads, so each test
     // process restarts itself with a HOME of its own below the build tree:
     // tests never touch the developer's presets or settings, and tests that
@@ -49,6 +54,18 @@ int main (int argc, char** argv)
     }
 
     ::testing::InitGoogleTest (&argc, argv);
+
+#if ANVELORA_TESTS_NEED_DISPLAY
+    // One line instead of a crash per window; CTest reports the test skipped.
+    if (! ::testing::GTEST_FLAG (list_tests) && ! anvelora::test::haveDisplay())
+    {
+        std::cout << "[  SKIPPED ] " << anvelora::test::noDisplayMessage() << std::endl;
+        std::error_code ignored;
+        std::filesystem::remove_all (std::getenv ("HOME"), ignored);
+        return 0;
+    }
+#endif
+
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -30,6 +32,11 @@ struct Lengths
 {
     int input, kernel;
 };
+
+void PrintTo (const Lengths& l, std::ostream* os)
+{
+    *os << "input " << l.input << ", kernel " << l.kernel;
+}
 
 class ConvolutionAgainstDirect : public ::testing::TestWithParam<Lengths> {};
 
@@ -59,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P (ConvolutionKernelIPP, ConvolutionAgainstDirect,
                                              Lengths { 439, 73 }, // 511: 512 points
                                              Lengths { 440, 73 }, // 512: 1024 points
                                              Lengths { 441, 73 }, Lengths { 1000, 24 }, Lengths { 4096, 73 },
-                                             Lengths { 32768, 73 }));
+                                             Lengths { 32768, 73 }),
+                          [] (const auto& testCase)
+                          {
+                              return "Input" + std::to_string (testCase.param.input) + "Kernel"
+                                     + std::to_string (testCase.param.kernel);
+                          });
 
 TEST (ConvolutionKernelIPP, ImpulseAndIdentity)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace
 {
@@ -102,5 +103,6 @@ TEST_P (DirectDecimation, DirectOnlyDownsamplerGivesTheSameStream)
     EXPECT_EQ (directOnly.getGain(), both.getGain());
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, DirectDecimation, ::testing::Values (4, 8));
+INSTANTIATE_TEST_SUITE_P (Factors, DirectDecimation, ::testing::Values (4, 8),
+                          [] (const auto& testCase) { return "x" + std::to_string (testCase.param); });
 } // namespace

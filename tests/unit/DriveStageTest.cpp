@@ -108,6 +108,12 @@ struct TubeCase
     float c, Q, D, level;
 };
 
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const TubeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DriveStageTube : public ::testing::TestWithParam<TubeCase>
 {
 };

@@ -1,6 +1,6 @@
 // The tube curve's exponential against the library's expf: the same floats,
 // bit for bit, over every argument whose e^x is neither 0 nor infinite in
-// float (and the one-, two- and four-value forms alike). Where the C library is not
+// float (and the one-, two-, four- and eight-value forms alike). Where the C library is not
 // glibc, within 1 ulp. ANVELORA_EXP_STRIDE=1 checks every float of the range
 // (slow).
 
@@ -51,6 +51,15 @@ std::uint32_t strideFromEnvironment()
     return 61;
 }
 
+#if defined(ANVELORA_FAST_EXP_AVX2)
+// Four arguments twice through the eight-value form.
+[[gnu::target ("avx2")]] void eightWide (const float* in, float* out)
+{
+    const __m128 x = _mm_loadu_ps (in);
+    _mm256_storeu_ps (out, FastExp::fastExp8 (_mm256_set_m128 (x, x)));
+}
+#endif
+
 struct Sweep
 {
     std::uint64_t checked = 0, differFromLibrary = 0, libraryNotCorrectlyRounded = 0, worstUlp = 0;
@@ -88,6 +97,15 @@ Sweep sweep (std::uint32_t stride)
             _mm_storel_pi (reinterpret_cast<__m64*> (two), FastExp::fastExp2 (_mm_loadu_ps (in)));
             _mm_storel_pi (reinterpret_cast<__m64*> (two + 2), FastExp::fastExp2 (_mm_movehl_ps (_mm_loadu_ps (in), _mm_loadu_ps (in))));
             ASSERT_EQ (std::memcmp (two, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+            if (FastExp::hasAvx2)
+            {
+                float eight[8] {};
+                eightWide (in, eight);
+                ASSERT_EQ (std::memcmp (eight, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+                ASSERT_EQ (std::memcmp (eight + 4, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+            }
 #endif
 
             for (int i = 0; i < n; ++i)

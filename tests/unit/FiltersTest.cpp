@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -55,6 +58,32 @@ struct BiquadCase
     float fs, fc, resonance;
 };
 
+const char* biquadTypeName (int type)
+{
+    switch (type)
+    {
+        case 1: return "LowPass";
+        case 2: return "HighPass";
+        case 3: return "BandPass";
+        case 4: return "BandReject";
+        default: return "Type";
+    }
+}
+
+// For example LowPass1000HzAt48000Res0p7.
+std::string biquadCaseName (const BiquadCase& c)
+{
+    auto resonance = std::to_string (c.resonance).substr (0, 3);
+    std::replace (resonance.begin(), resonance.end(), '.', 'p');
+    return biquadTypeName (c.type) + std::to_string ((int) c.fc) + "HzAt" + std::to_string ((int) c.fs) + "Res"
+           + resonance;
+}
+
+void PrintTo (const BiquadCase& c, std::ostream* os)
+{
+    *os << biquadCaseName (c);
+}
+
 class BiquadResponse : public ::testing::TestWithParam<BiquadCase> {};
 
 TEST_P (BiquadResponse, MatchesBilinearButterworthFamily)
@@ -101,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P (Filters, BiquadResponse,
                           ::testing::Values (BiquadCase { 2, 48000.0f, 1000.0f, 0.0f },
                                              BiquadCase { 2, 48000.0f, 300.0f, 0.7f },
                                              BiquadCase { 1, 48000.0f, 1000.0f, 0.0f },
-                                             BiquadCase { 1, 96000.0f, 12000.0f, 1.0f }));
+                                             BiquadCase { 1, 96000.0f, 12000.0f, 1.0f }),
+                          [] (const auto& testCase) { return biquadCaseName (testCase.param); });
 
 // The chain's corners (15 Hz at the host rate, 20 Hz oversampled) sit so
 // close to DC that the single-precision coefficients move the poles: the

@@ -230,6 +230,12 @@ struct ReferenceCase
     std::function<ReferenceChain::Wet (AnveloraAudioProcessor&, float oversampledRate)> wet;
 };
 
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Settings idleDetector = {
     { ParameterIDs::attackTime, 0.5f },  { ParameterIDs::releaseTime, 0.5f },
     { ParameterIDs::boostAmount, 0.0f }, { ParameterIDs::drive, 0.0f },
@@ -359,6 +365,12 @@ struct EquivalenceCase
     const char* name;
     Settings base, changed;
 };
+
+// The case's name, not a dump of its bytes, in test output.
+void PrintTo (const EquivalenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChainEquivalence : public ::testing::TestWithParam<EquivalenceCase>
 {
@@ -744,3 +756,64 @@ TEST (ChainRobustness, DriveFilterStaysStableWhenTheCutoffJumps)
     }
 }
 } // namespace
+
+//==============================================================================
+// A stereo bus in the tube model runs both channels through the drive stage
+// together: each channel must come out as it does on a mono bus, alone, with
+// and without feedback, and while the other channel is silenced for
+// non-finite input (here not in a block's last sub-block: channel by channel,
+// the ramps carry over from the right channel's last run, so a silenced last
+// run couples the channels).
+namespace
+{
+Signal renderMono (const Settings& settings, const std::vector<float>& channel, const std::vector<int>& blocks)
+{
+    auto processor = std::make_unique<AnveloraAudioProcessor>();
+    processor->resetParametersToDefault();
+    apply (*processor, settings);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    EXPECT_TRUE (processor->setBusesLayout (layout));
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    return render (*processor, Signal { channel }, blocks);
+}
+} // namespace
+
+TEST (ChainChannelPairs, EachChannelAsOnAMonoBus)
+{
+    const Settings tube = with (modulated, { { ParameterIDs::driveModel, 1.0f } });
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        std::vector<int> blocks;
+    };
+
+    for (const auto& c : { Case { "tube", tube, { 512 } },
+                           Case { "x2 and post filter", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }), { 96, 40, 512 } },
+                           Case { "feedback", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } } })
+    {
+        SCOPED_TRACE (c.name);
+        auto input = testSignal (9000, 48000.0);
+
+        // Non-finite input in the right channel only, for two of the
+        // 512-sample block's sub-blocks.
+        if (c.blocks.size() == 1)
+            for (size_t i = 3000; i < 3030; ++i)
+                input[1][i] = std::numeric_limits<float>::quiet_NaN();
+
+        auto stereo = makeProcessor (c.settings);
+        const auto output = render (*stereo, input, c.blocks);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto alone = renderMono (c.settings, input[ch], c.blocks);
+            ASSERT_EQ (alone.size(), 1u);
+            EXPECT_TRUE (alone[0] == output[ch]) << "channel " << ch << ", largest difference "
+                                                 << maxDifference (Signal { alone[0] }, Signal { output[ch] });
+        }
+    }
+}
