@@ -1,11 +1,11 @@
 #pragma once
 
 // The drive stage's path for both channels of a stereo main bus at once, as
-// the two lanes of one register (ChannelPair.h), for the tube model. Each lane
-// runs exactly the steps of Path (DrivePath.h) in the same order, so each
-// channel gets the floats it gets alone; the recursive steps (the filters and,
-// with feedback, the whole path) then pay their latency once for both.
-// The transistor model runs channel by channel (Path).
+// the two lanes of one register (ChannelPair.h). Each lane runs exactly the
+// steps of Path (DrivePath.h) in the same order, so each channel gets the
+// floats it gets alone; the recursive steps (the filters and, with feedback,
+// the whole path) then pay their latency once for both. The transistor
+// curves run lane by lane with the scalar code.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"
@@ -31,7 +31,6 @@ public:
           boostFilters { &boostLeft, &boostRight }, driveFilters { &driveLeft, &driveRight },
           highPassFilters { &highPassLeft, &highPassRight }, postFilters { &postLeft, &postRight }
     {
-        jassert (sw.tube);
         boost.load (boostLeft, boostRight);
         highPass.load (highPassLeft, highPassRight);
         drive.load (driveLeft, driveRight);
@@ -60,6 +59,8 @@ public:
             for (int k = 0; k < numFrames; ++k)
             {
                 beginFrame (left[k], right[k]);
+                frameValues[0] = &left[k];
+                frameValues[1] = &right[k];
                 const Lanes wetWeight = pair (left[k].wetWeight, right[k].wetWeight);
                 const Lanes dryWeight = pair (left[k].dryWeight, right[k].dryWeight);
                 float* frameLeft = audioLeft + k * factor;
@@ -111,24 +112,55 @@ public:
             step.chunk (right, numFrames, scratchRight, factor);
         };
 
-        filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
-        tubePasses();
-
-        if (sw.x2)
+        // The transistor curves: channel by channel, sample by sample.
+        auto transistorPass = [&] (auto&& stage)
         {
-            filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
-                        [&] (Lanes x) { return driveStep (x); });
-            tubePasses();
-        }
-
-        for (int k = 0; k < numFrames; ++k)
-            for (const auto* side : { &left[k], &right[k] })
-            {
-                float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
-
+            for (int k = 0; k < numFrames; ++k)
                 for (int s = 0; s < factor; ++s)
-                    w[s] = side->tube.level * w[s];
+                {
+                    const int i = k * factor + s;
+                    scratchLeft[i] = stage (left[k].transistor, scratchLeft[i]);
+                    scratchRight[i] = stage (right[k].transistor, scratchRight[i]);
+                }
+        };
+        auto setDrive = [&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); };
+
+        filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
+
+        if (sw.tube)
+        {
+            tubePasses();
+
+            if (sw.x2)
+            {
+                filterPass (setDrive, [&] (Lanes x) { return driveStep (x); });
+                tubePasses();
             }
+
+            for (int k = 0; k < numFrames; ++k)
+                for (const auto* side : { &left[k], &right[k] })
+                {
+                    float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
+
+                    for (int s = 0; s < factor; ++s)
+                        w[s] = side->tube.level * w[s];
+                }
+        }
+        else if (sw.bypass)
+        {
+            filterPass (setDrive, [&] (Lanes x) { return bypassStep (x); });
+        }
+        else
+        {
+            const bool alt = sw.alt, x2 = sw.x2;
+            transistorPass ([alt, x2] (const TransistorShaper& t, float x) { return t.firstStage (x, alt, x2); });
+
+            if (sw.x2)
+            {
+                filterPass (setDrive, [&] (Lanes x) { return driveStep (x); });
+                transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
+            }
+        }
 
         filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
 
@@ -176,18 +208,26 @@ private:
     // that sample's oversampled ones.
     void beginFrame (const FrameValues& l, const FrameValues& r)
     {
-        if (sw.x2)
+        if (sw.driveFilterRuns)
             setDriveFilter (l, r);
 
         if (sw.postOn)
             setPostFilter (l, r);
 
-        tube.load (l.tube, r.tube);
+        if (sw.tube)
+            tube.load (l.tube, r.tube);
     }
 
     Lanes driveStep (Lanes x)
     {
         const Lanes y = drive.process (x);
+        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
+    }
+
+    // The drive filter in place of the bypassed transistor circuit.
+    Lanes bypassStep (Lanes x)
+    {
+        const Lanes y = drive.processSaturated (x);
         return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
     }
 
@@ -197,19 +237,50 @@ private:
         return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
     }
 
-    // Path's tube steps for one oversampled sample of both channels.
+    Lanes firstStage (Lanes x) const
+    {
+        return ChannelPair::pair (frameValues[0]->transistor.firstStage (ChannelPair::lane0 (x), sw.alt, sw.x2),
+                                  frameValues[1]->transistor.firstStage (ChannelPair::lane1 (x), sw.alt, sw.x2));
+    }
+
+    Lanes secondStage (Lanes x) const
+    {
+        return ChannelPair::pair (frameValues[0]->transistor.secondStage (ChannelPair::lane0 (x), sw.alt),
+                                  frameValues[1]->transistor.secondStage (ChannelPair::lane1 (x), sw.alt));
+    }
+
+    // Path's steps for one oversampled sample of both channels.
     Lanes wetPath (Lanes x)
     {
         x = boost.process (x);
-        x = tube.passes (x);
 
-        if (sw.x2)
+        if (sw.tube)
         {
-            x = driveStep (x);
             x = tube.passes (x);
+
+            if (sw.x2)
+            {
+                x = driveStep (x);
+                x = tube.passes (x);
+            }
+
+            x = _mm_mul_ps (tube.level, x);
+        }
+        else if (sw.bypass)
+        {
+            x = bypassStep (x);
+        }
+        else
+        {
+            x = firstStage (x);
+
+            if (sw.x2)
+            {
+                x = driveStep (x);
+                x = secondStage (x);
+            }
         }
 
-        x = _mm_mul_ps (tube.level, x);
         x = highPass.process (x);
 
         if (sw.postOn)
@@ -229,6 +300,7 @@ private:
     ChannelPair::BiquadPair highPass;
     ChannelPair::SallenKeyPair drive, post;
     ChannelPair::TubePair tube;
+    const FrameValues* frameValues[2] = {}; // the host-rate sample's, with feedback
 };
 } // namespace DriveStage
 #endif

@@ -222,11 +222,11 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
     };
 
 #if defined(__SSE2__)
-    // A stereo bus in the tube model: both channels through the drive stage
-    // together. Every step sees the same inputs as channel by channel, so
-    // the output is the same.
+    // A stereo bus: both channels through the drive stage together. Every
+    // step sees the same inputs as channel by channel, so the output is the
+    // same.
     const int numSubBlocks = (numSamples + subBlockSize - 1) / subBlockSize;
-    const bool paired = nMain == 2 && p.tube && numSubBlocks <= maxPairedSubBlocks;
+    const bool paired = nMain == 2 && numSubBlocks <= maxPairedSubBlocks;
 #else
     const bool paired = false;
 #endif
@@ -477,8 +477,8 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
 }
 
 #if defined(__SSE2__)
-// runDriveStage for both channels at once (tube model): each channel's values
-// per host-rate sample worked out as when it runs alone, in the same order per
+// runDriveStage for both channels at once: each channel's values per
+// host-rate sample worked out as when it runs alone, in the same order per
 // channel, then the audio of both through the paired path.
 void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int length, float rampOrigin,
                                                 float blockLength, const ChainParameters& p)

@@ -51,7 +51,11 @@ enum Setting
 {
     initial = 0,
     x2PostFilter = 1,
-    tubeFeedback = 2
+    tubeFeedback = 2,
+    // The transistor model with "x2" and the post filter; and with "Alt." and
+    // feedback 0.5 as well.
+    transistorX2 = 3,
+    transistorFeedback = 4
 };
 
 const char* settingName (int setting)
@@ -60,6 +64,8 @@ const char* settingName (int setting)
     {
         case x2PostFilter: return "x2 + post filter";
         case tubeFeedback: return "tube, x2, post filter, feedback 0.5";
+        case transistorX2: return "transistor, x2 + post filter";
+        case transistorFeedback: return "transistor, Alt., x2, post filter, feedback 0.5";
         default: return "initial preset";
     }
 }
@@ -92,6 +98,15 @@ void BM_Plugin (benchmark::State& state)
     if (setting == tubeFeedback)
     {
         setPlain (processor, ID::driveModel, 1.0f);
+        setPlain (processor, ID::feedback, 0.5f);
+    }
+
+    if (setting == transistorX2 || setting == transistorFeedback)
+        setPlain (processor, ID::driveModel, 0.0f);
+
+    if (setting == transistorFeedback)
+    {
+        setPlain (processor, ID::enablePuncher2, 1.0f);
         setPlain (processor, ID::feedback, 0.5f);
     }
 
@@ -140,7 +155,7 @@ void BM_Plugin (benchmark::State& state)
 
 void pluginArguments (benchmark::internal::Benchmark* b)
 {
-    for (const int setting : { initial, x2PostFilter, tubeFeedback })
+    for (const int setting : { initial, x2PostFilter, tubeFeedback, transistorX2, transistorFeedback })
         for (const int rate : { 44100, 48000, 96000 })
             for (const int quality : { 0, 1 })
                 for (const int block : { 32, 128, 512 })

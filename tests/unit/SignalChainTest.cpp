@@ -794,7 +794,15 @@ TEST (ChainChannelPairs, EachChannelAsOnAMonoBus)
 
     for (const auto& c : { Case { "tube", tube, { 512 } },
                            Case { "x2 and post filter", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }), { 96, 40, 512 } },
-                           Case { "feedback", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } } })
+                           Case { "feedback", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } },
+                           Case { "transistor", modulated, { 512 } },
+                           Case { "transistor x2 and post filter", with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }), { 96, 40, 512 } },
+                           Case { "Alt.", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f } }), { 96, 40, 512 } },
+                           Case { "Alt. and x2", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f }, { ParameterIDs::x2, 1.0f } }), { 512 } },
+                           Case { "bypassed circuit", with (modulated, { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::mix, 0.7f } }), { 512 } },
+                           Case { "transistor feedback", with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } },
+                           Case { "Alt. feedback at 8x", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f }, { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.5f }, { ParameterIDs::playbackQ, 1.0f } }), { 512 } },
+                           Case { "bypassed circuit feedback", with (modulated, { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 96, 40, 512 } } })
     {
         SCOPED_TRACE (c.name);
         auto input = testSignal (9000, 48000.0);
