@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,9 @@ PrivateDisplay::PrivateDisplay()
     const auto child = fork();
     if (child == 0)
     {
+        // Stopped with this test process also when it crashes.
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+
         // Xvfb writes the display number it took to this descriptor once it listens.
         if (fds[1] == 3)
             fcntl (3, F_SETFD, 0);
