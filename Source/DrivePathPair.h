@@ -112,19 +112,6 @@ public:
             step.chunk (right, numFrames, scratchRight, factor);
         };
 
-        // The transistor curves: channel by channel, sample by sample.
-        auto transistorPass = [&] (auto&& stage)
-        {
-            for (int k = 0; k < numFrames; ++k)
-                for (int s = 0; s < factor; ++s)
-                {
-                    const int i = k * factor + s;
-                    scratchLeft[i] = stage (left[k].transistor, scratchLeft[i]);
-                    scratchRight[i] = stage (right[k].transistor, scratchRight[i]);
-                }
-        };
-        auto setDrive = [&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); };
-
         filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
 
         if (sw.tube)
@@ -133,7 +120,8 @@ public:
 
             if (sw.x2)
             {
-                filterPass (setDrive, [&] (Lanes x) { return driveStep (x); });
+                filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
+                            [&] (Lanes x) { return driveStep (x); });
                 tubePasses();
             }
 
@@ -146,20 +134,9 @@ public:
                         w[s] = side->tube.level * w[s];
                 }
         }
-        else if (sw.bypass)
-        {
-            filterPass (setDrive, [&] (Lanes x) { return bypassStep (x); });
-        }
         else
         {
-            const bool alt = sw.alt, x2 = sw.x2;
-            transistorPass ([alt, x2] (const TransistorShaper& t, float x) { return t.firstStage (x, alt, x2); });
-
-            if (sw.x2)
-            {
-                filterPass (setDrive, [&] (Lanes x) { return driveStep (x); });
-                transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
-            }
+            transistorSteps (left, right, numFrames, scratchLeft, scratchRight);
         }
 
         filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
@@ -190,6 +167,59 @@ public:
     }
 
 private:
+    // The transistor model's steps between the boost and the high-pass over a
+    // run, without feedback. Kept out of run so that the tube model's code
+    // stays as compact as before.
+    [[gnu::noinline]] void transistorSteps (const FrameValues* left, const FrameValues* right, int numFrames,
+                                            float* scratchLeft, float* scratchRight)
+    {
+        using namespace ChannelPair;
+
+        auto driveFilterPass = [&] (auto&& step)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                setDriveFilter (left[k], right[k]);
+                float* wl = scratchLeft + k * factor;
+                float* wr = scratchRight + k * factor;
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    const Lanes y = step (pair (wl[s], wr[s]));
+                    wl[s] = lane0 (y);
+                    wr[s] = lane1 (y);
+                }
+            }
+        };
+
+        // The transistor curves: channel by channel, sample by sample.
+        auto transistorPass = [&] (auto&& stage)
+        {
+            for (int k = 0; k < numFrames; ++k)
+                for (int s = 0; s < factor; ++s)
+                {
+                    const int i = k * factor + s;
+                    scratchLeft[i] = stage (left[k].transistor, scratchLeft[i]);
+                    scratchRight[i] = stage (right[k].transistor, scratchRight[i]);
+                }
+        };
+
+        if (sw.bypass)
+        {
+            driveFilterPass ([&] (Lanes x) { return bypassStep (x); });
+            return;
+        }
+
+        const bool alt = sw.alt, x2 = sw.x2;
+        transistorPass ([alt, x2] (const TransistorShaper& t, float x) { return t.firstStage (x, alt, x2); });
+
+        if (x2)
+        {
+            driveFilterPass ([&] (Lanes x) { return driveStep (x); });
+            transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
+        }
+    }
+
     void setDriveFilter (const FrameValues& l, const FrameValues& r)
     {
         driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);

@@ -102,6 +102,21 @@ void BiquadFilter::processBlock (const float* in, float* out, int n)
     *this = local;
 }
 
+void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* io, int n)
+{
+    BiquadFilter a = first, b = second;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float y;
+        a.processSample (io[i], &y);
+        b.processSample (y, &io[i]);
+    }
+
+    first = a;
+    second = b;
+}
+
 //==============================================================================
 PeakFilter::PeakFilter()
 {

@@ -42,6 +42,10 @@ public:
     // in and out may be the same buffer.
     void processBlock (const float* in, float* out, int n);
 
+    // first, then second, over a block in place, in one loop: the second's
+    // recursion runs alongside the first's instead of after it.
+    static void processInSeries (BiquadFilter& first, BiquadFilter& second, float* io, int n);
+
 private:
     friend struct ChannelPair::BiquadPair;
 

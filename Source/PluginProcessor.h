@@ -152,6 +152,9 @@ private:
     // drive stage (runDriveStagePair).
     bool enterSubBlock (int ch, float* audio, const float* detector, int length);
     bool leaveSubBlock (int ch, float* audio, int length, const DriveStage::ChainParameters& p);
+    void decimateSubBlock (int ch, int length);
+    void decimateSubBlockPair (int length);
+    bool finishSubBlock (int ch, float* audio, int length, const DriveStage::ChainParameters& p);
     void runDriveStagePair (float* left, float* right, int length, float rampOrigin, float blockLength,
                             const DriveStage::ChainParameters& p);
     // The right channel's detector gains of a block run in pairs, summed for

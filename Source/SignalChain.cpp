@@ -286,10 +286,17 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
                 rightRan = true;
             }
 
-            if (entered[0] && leaveSubBlock (0, in[0] + start, length, p))
+            if (entered[0] && entered[1])
+                decimateSubBlockPair (length);
+            else
+                for (int ch = 0; ch < 2; ++ch)
+                    if (entered[ch])
+                        decimateSubBlock (ch, length);
+
+            if (entered[0] && finishSubBlock (0, in[0] + start, length, p))
                 addModulation (transientShapers[0]->getLastGainDb());
 
-            if (entered[1] && leaveSubBlock (1, in[1] + start, length, p))
+            if (entered[1] && finishSubBlock (1, in[1] + start, length, p))
                 pairedRightGains[static_cast<std::size_t> (rightRuns++)] = transientShapers[1]->getLastGainDb();
         }
 
@@ -388,13 +395,58 @@ bool AnveloraAudioProcessor::enterSubBlock (int ch, float* audio, const float* d
 // output was not finite and was silenced.
 bool AnveloraAudioProcessor::leaveSubBlock (int ch, float* audio, int length, const ChainParameters& p)
 {
+    decimateSubBlock (ch, length);
+    return finishSubBlock (ch, audio, length, p);
+}
+
+// Decimates the driven run into the channel's output block, through the two
+// output high-pass filters.
+void AnveloraAudioProcessor::decimateSubBlock (int ch, int length)
+{
     const auto c = static_cast<std::size_t> (ch);
     float* outBlock = outputBlock[c].data();
-    float* oversampled = oversampledBuffers[c].get();
+    downsamplers[c]->processDirect (oversampledBuffers[c].get(), outBlock, length);
+    BiquadFilter::processInSeries (*outputHighPassA[c], *outputHighPassB[c], outBlock, length);
+}
 
-    downsamplers[c]->processDirect (oversampled, outBlock, length);
-    outputHighPassA[c]->processBlock (outBlock, outBlock, length);
-    outputHighPassB[c]->processBlock (outBlock, outBlock, length);
+// decimateSubBlock for both channels, the four filter recursions side by side.
+void AnveloraAudioProcessor::decimateSubBlockPair (int length)
+{
+#if defined(__SSE2__)
+    float* out[2] = { outputBlock[0].data(), outputBlock[1].data() };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto c = static_cast<std::size_t> (ch);
+        downsamplers[c]->processDirect (oversampledBuffers[c].get(), out[ch], length);
+    }
+
+    using namespace ChannelPair;
+    BiquadPair a, b;
+    a.load (*outputHighPassA[0], *outputHighPassA[1]);
+    b.load (*outputHighPassB[0], *outputHighPassB[1]);
+
+    for (int m = 0; m < length; ++m)
+    {
+        const Lanes y = b.process (a.process (pair (out[0][m], out[1][m])));
+        out[0][m] = lane0 (y);
+        out[1][m] = lane1 (y);
+    }
+
+    a.store (*outputHighPassA[0], *outputHighPassA[1]);
+    b.store (*outputHighPassB[0], *outputHighPassB[1]);
+#else
+    decimateSubBlock (0, length);
+    decimateSubBlock (1, length);
+#endif
+}
+
+// Applies the output gain to the decimated run and writes it back; false when
+// the output was not finite and was silenced.
+bool AnveloraAudioProcessor::finishSubBlock (int ch, float* audio, int length, const ChainParameters& p)
+{
+    const auto c = static_cast<std::size_t> (ch);
+    float* outBlock = outputBlock[c].data();
 
     outputGain.current = static_cast<float> (1.15 * static_cast<double> (p.volume));
 

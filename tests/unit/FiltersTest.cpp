@@ -207,6 +207,33 @@ TEST (BiquadFilter, InPlaceBlockEqualsSeparateBuffers)
     EXPECT_EQ (out, buffer);
 }
 
+// The output's two high-pass filters in one loop give the floats, and leave
+// the states, of one filter after the other (checked over two blocks).
+TEST (BiquadFilter, InSeriesEqualsOneAfterTheOther)
+{
+    BiquadFilter first (48000.0f, 2), second (48000.0f, 2);
+    first.set (15.0f, 0.0f, 2, 0.0f, true);
+    second.set (300.0f, 0.7f, 2, 0.0f, true);
+    BiquadFilter firstAlone = first, secondAlone = second;
+
+    std::vector<float> in (300);
+
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = std::sin (0.05f * static_cast<float> (i)) + 0.3f;
+
+    auto inSeries = in, alone = in;
+
+    for (int start : { 0, 37 })
+    {
+        const int n = start == 0 ? 37 : 263;
+        BiquadFilter::processInSeries (first, second, inSeries.data() + start, n);
+        firstAlone.processBlock (alone.data() + start, alone.data() + start, n);
+        secondAlone.processBlock (alone.data() + start, alone.data() + start, n);
+    }
+
+    EXPECT_EQ (inSeries, alone);
+}
+
 TEST (PeakFilter, BoostBandPeaksAtTwoOverPiOfTheSetting)
 {
     const float fs = 176400.0f;
