@@ -51,9 +51,11 @@ void drawPageButtonText (juce::LookAndFeel_V4& lf, juce::Graphics& g, juce::Text
 //==============================================================================
 AboutLookAndFeel::AboutLookAndFeel()
 {
-    setColour (juce::TextEditor::backgroundColourId, juce::Colour ((juce::uint8) 29, (juce::uint8) 29, (juce::uint8) 29));
+    setColour (juce::TextEditor::backgroundColourId,
+               juce::Colour ((juce::uint8) 29, (juce::uint8) 29, (juce::uint8) 29));
     setColour (juce::TextEditor::outlineColourId, juce::Colour ((juce::uint8) 53, (juce::uint8) 53, (juce::uint8) 53));
-    setColour (juce::TextButton::buttonColourId, juce::Colour ((juce::uint8) 109, (juce::uint8) 109, (juce::uint8) 109));
+    setColour (juce::TextButton::buttonColourId,
+               juce::Colour ((juce::uint8) 109, (juce::uint8) 109, (juce::uint8) 109));
 }
 
 void AboutLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
@@ -78,7 +80,8 @@ HollowButtonLookAndFeel::HollowButtonLookAndFeel()
 {
     setColour (juce::TextEditor::backgroundColourId, colourInk);
     setColour (juce::TextEditor::outlineColourId, colourGreyBlue);
-    setColour (juce::TextButton::buttonColourId, juce::Colour ((juce::uint8) 109, (juce::uint8) 109, (juce::uint8) 109));
+    setColour (juce::TextButton::buttonColourId,
+               juce::Colour ((juce::uint8) 109, (juce::uint8) 109, (juce::uint8) 109));
 }
 
 void HollowButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
@@ -114,9 +117,7 @@ AboutScene::AboutScene (AnveloraAudioProcessor& processor)
     openDocument = [] (const juce::File& document) { juce::Process::openDocument (document.getFullPathName(), {}); };
     openWebPage = [] (const juce::URL& page) { page.launchInDefaultBrowser(); };
     showWarning = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
-    };
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr); };
 
     setLookAndFeel (&aboutLookAndFeel);
     aboutLookAndFeel.setColour (juce::TextButton::buttonOnColourId, colourGreyBlue);
@@ -128,11 +129,11 @@ AboutScene::AboutScene (AnveloraAudioProcessor& processor)
     resetButton.setLookAndFeel (&hollowButtonLookAndFeel);
     resetButton.onClick = [this] { resetUserPresetFolder(); };
 
-    playbackQualityButton = std::make_unique<CVNButton> (audioProcessor->playbackQParam, juce::String(), 50.0f, 30.0f,
-                                                         false);
+    playbackQualityButton =
+        std::make_unique<CVNButton> (audioProcessor->playbackQParam, juce::String(), 50.0f, 30.0f, false);
     addAndMakeVisible (*playbackQualityButton);
-    renderQualityButton = std::make_unique<CVNButton> (audioProcessor->renderQParam, juce::String(), 50.0f, 30.0f,
-                                                       false);
+    renderQualityButton =
+        std::make_unique<CVNButton> (audioProcessor->renderQParam, juce::String(), 50.0f, 30.0f, false);
     addAndMakeVisible (*renderQualityButton);
 
     addAndMakeVisible (viewManualButton);

@@ -5,29 +5,31 @@
 
 #include <BinaryData.h>
 
-AnveloraLookAndFeel::AnveloraLookAndFeel() : KnobPictureLookAndFeel (Picture::large) {}
+AnveloraLookAndFeel::AnveloraLookAndFeel()
+    : KnobPictureLookAndFeel (Picture::large)
+{
+}
 
 AnveloraLookAndFeel::~AnveloraLookAndFeel() = default;
 
 juce::Typeface::Ptr AnveloraLookAndFeel::getTypefaceForFont (const juce::Font&)
 {
     // One face for every request, whatever its name or style.
-    static const juce::Typeface::Ptr embeddedTypeface =
-        juce::Typeface::createSystemTypefaceFor (BinaryData::AvenirNextCondensedRegular_ttf,
-                                                 (size_t) BinaryData::AvenirNextCondensedRegular_ttfSize);
+    static const juce::Typeface::Ptr embeddedTypeface = juce::Typeface::createSystemTypefaceFor (
+        BinaryData::AvenirNextCondensedRegular_ttf, (size_t) BinaryData::AvenirNextCondensedRegular_ttfSize);
     return embeddedTypeface;
 }
 
-void AnveloraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
+void AnveloraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                bool)
 {
     const auto bounds = button.getLocalBounds();
     g.setColour (juce::Colour ((juce::uint8) 52, (juce::uint8) 52, (juce::uint8) 52));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) bounds.getWidth(), (float) bounds.getHeight(), 2.0f);
 }
 
-void AnveloraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                            float sliderPos, float, float,
-                                            juce::Slider::SliderStyle, juce::Slider& slider)
+void AnveloraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                            float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const auto fx = (float) x;
     const auto fy = (float) y;
@@ -69,8 +71,8 @@ void AnveloraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     drawKnobPicture (g, slider);
 
     if (slider.isEnabled())
-        knob::strokeArc (g, bounds.getCentre(), arcRadius, rotaryStartAngle, toAngle, fill,
-                         knob::lineWidth, juce::PathStrokeType::rounded);
+        knob::strokeArc (g, bounds.getCentre(), arcRadius, rotaryStartAngle, toAngle, fill, knob::lineWidth,
+                         juce::PathStrokeType::rounded);
 
     knob::fillDot (g, bounds.getCentre(), arcRadius, toAngle, fill);
 }

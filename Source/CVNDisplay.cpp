@@ -8,9 +8,7 @@ void DisplayLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width,
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 2.0f);
 }
 
-void DisplayLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&)
-{
-}
+void DisplayLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 CVNDisplay::CVNDisplay()
 {
@@ -44,9 +42,9 @@ juce::Font CVNDisplay::fontFor (const juce::String& text) const
     // The editor's text room: inside its border and indent, less the two
     // pixels it keeps at the right edge for the caret; and half a pixel to
     // spare, so that the narrowed text's rounding never tips it over.
-    const auto available = (float) (textEditor->getWidth() - textEditor->getBorder().getLeftAndRight()
-                                    - textEditor->getLeftIndent() - 2)
-                           - 0.5f;
+    const auto available =
+        (float) (textEditor->getWidth() - textEditor->getBorder().getLeftAndRight() - textEditor->getLeftIndent() - 2)
+        - 0.5f;
     const auto needed = font.getStringWidthFloat (text);
 
     if (needed > available && needed > 0.0f)

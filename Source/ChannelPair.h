@@ -12,7 +12,7 @@
 #include "Filters.h"
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 
 namespace ChannelPair
 {
@@ -54,7 +54,8 @@ inline Lanes select (Lanes mask, Lanes ifSet, Lanes otherwise)
 inline Lanes softClip2 (Lanes x)
 {
     const Lanes h = _mm_mul_ps (broadcast (0.5f), x);
-    return _mm_mul_ps (broadcast (2.0f), _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), broadcast (1.0f)))));
+    return _mm_mul_ps (broadcast (2.0f),
+                       _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), broadcast (1.0f)))));
 }
 
 // asymmetricAlgebraicClip (x, posGain, gain).
@@ -98,10 +99,10 @@ struct PeakPair
 
     Lanes process (Lanes x)
     {
-        const Lanes y = _mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)),
-                                                            _mm_mul_ps (b2, x2)),
-                                                 _mm_mul_ps (a1, y1)),
-                                      _mm_mul_ps (a2, y2));
+        const Lanes y = _mm_sub_ps (
+            _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (b2, x2)),
+                        _mm_mul_ps (a1, y1)),
+            _mm_mul_ps (a2, y2));
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -146,10 +147,10 @@ struct BiquadPair
     Lanes process (Lanes x)
     {
         const __m128d xd = _mm_cvtps_pd (x);
-        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (a0, xd), _mm_mul_pd (a1, x1)),
-                                                              _mm_mul_pd (a2, x2)),
-                                                  _mm_mul_pd (b1, y1)),
-                                      _mm_mul_pd (b2, y2));
+        const __m128d y = _mm_sub_pd (
+            _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (a0, xd), _mm_mul_pd (a1, x1)), _mm_mul_pd (a2, x2)),
+                        _mm_mul_pd (b1, y1)),
+            _mm_mul_pd (b2, y2));
         x2 = x1;
         x1 = xd;
         y2 = y1;

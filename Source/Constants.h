@@ -21,13 +21,10 @@ const juce::String presetsRootPath {
     + "/Corvane/Plugin Presets/Anvelora"
 };
 const juce::String appDataPath {
-    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName()
-    + "/Corvane/Anvelora"
+    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName() + "/Corvane/Anvelora"
 };
-const juce::String manualPath {
-    juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName()
-    + "/Corvane/Manuals/Anvelora/" + manualFileName
-};
+const juce::String manualPath { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName()
+                                + "/Corvane/Manuals/Anvelora/" + manualFileName };
 const juce::String factoryPresetsPath { joinPath (presetsRootPath, "Presets", "Factory") };
 const juce::String userPresetsPath { joinPath (presetsRootPath, "Presets", "User") };
 const juce::String settingsFilePath { joinPath (appDataPath, settingsFileName) };

@@ -47,7 +47,8 @@ int orderAbove (int n)
 } // namespace
 
 //==============================================================================
-CVNFFTIPP::CVNFFTIPP (int newOrder) : capacityOrder (newOrder)
+CVNFFTIPP::CVNFFTIPP (int newOrder)
+    : capacityOrder (newOrder)
 {
     std::cout << "CVNFFTIPP::CVNFFTIPP()" << std::endl;
 
@@ -65,10 +66,10 @@ CVNFFTIPP::CVNFFTIPP (int newOrder) : capacityOrder (newOrder)
         for (int o = 0; o <= capacityOrder; ++o)
         {
             const int n = 1 << o;
-            forwardPlans[count (o)] = fftwf_plan_dft_r2c_1d (n, timeBuffer, asFftw (halfSpectrum),
-                                                             FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-            inversePlans[count (o)] = fftwf_plan_dft_c2r_1d (n, asFftw (halfSpectrum), timeBuffer,
-                                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+            forwardPlans[count (o)] =
+                fftwf_plan_dft_r2c_1d (n, timeBuffer, asFftw (halfSpectrum), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+            inversePlans[count (o)] =
+                fftwf_plan_dft_c2r_1d (n, asFftw (halfSpectrum), timeBuffer, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
         }
     }
 

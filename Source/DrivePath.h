@@ -16,7 +16,7 @@
 #include "Filters.h"
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace DriveStage
@@ -28,8 +28,13 @@ constexpr int maxFactor = 8;
 struct PathSwitches
 {
     explicit PathSwitches (const ChainParameters& p)
-        : tube (p.tube), x2 (p.x2), alt (p.alt), bypass (! p.tube && p.bypassDrive), postOn (p.postFilterOn),
-          driveFilterRuns (x2 || bypass), feedsBack (p.feedback != 0.0f)
+        : tube (p.tube),
+          x2 (p.x2),
+          alt (p.alt),
+          bypass (! p.tube && p.bypassDrive),
+          postOn (p.postFilterOn),
+          driveFilterRuns (x2 || bypass),
+          feedsBack (p.feedback != 0.0f)
     {
     }
 
@@ -59,8 +64,14 @@ class FrameControl
 public:
     FrameControl (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
                   TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
-        : p (parameters), sw (pathSwitches), ramps (chainRamps), tr (transistorShaper),
-          toneCut (modulatedToneFilterCut), ceiling (cutoffCeiling), drive2 (p.drive * p.drive), tb (tubeStart())
+        : p (parameters),
+          sw (pathSwitches),
+          ramps (chainRamps),
+          tr (transistorShaper),
+          toneCut (modulatedToneFilterCut),
+          ceiling (cutoffCeiling),
+          drive2 (p.drive * p.drive),
+          tb (tubeStart())
     {
         tr.A = 0.0f;
         tr.B = 0.0f;
@@ -92,7 +103,8 @@ public:
             tr.A = shapingGain (gd, ramps.transistorDriveRampA.advance (20.0f * drive2, t));
             tr.B = foldGain (gd, ramps.transistorDriveRampB.advance (20.9921f * drive2, t));
             tr.setMorph (transistorMorph (ramps.morphRamp.advance (p.morph, t), p.morphModDepth, g));
-            tr.P = positiveSideFactor (transistorBias (ramps.transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
+            tr.P =
+                positiveSideFactor (transistorBias (ramps.transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
             const float cut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
             const float res = ramps.driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
 
@@ -323,9 +335,15 @@ class Path
 public:
     Path (const PathSwitches& pathSwitches, const ChainParameters& p, int oversamplingFactor, PeakFilter& boost,
           SallenKeyFilter& driveFilter, BiquadFilter& highPass, SallenKeyFilter& postFilter)
-        : sw (pathSwitches), factor (oversamplingFactor), feedback (p.feedback), boostStep { {}, boost },
-          driveStep { driveFilter, p.driveFilterMix }, bypassStep { driveFilter, p.driveFilterMix },
-          firstStep { {}, sw.alt, sw.x2 }, secondStep { {}, sw.alt }, highPassStep { {}, highPass },
+        : sw (pathSwitches),
+          factor (oversamplingFactor),
+          feedback (p.feedback),
+          boostStep { {}, boost },
+          driveStep { driveFilter, p.driveFilterMix },
+          bypassStep { driveFilter, p.driveFilterMix },
+          firstStep { {}, sw.alt, sw.x2 },
+          secondStep { {}, sw.alt },
+          highPassStep { {}, highPass },
           postStep { postFilter, p.toneFilterMix }
     {
     }
@@ -334,7 +352,8 @@ public:
     // feedback memory; without feedback it is left alone, and the run's last
     // wet sample is returned for it.
     template <bool feedsBack>
-    [[gnu::always_inline]] float run (const FrameValues* frames, int numFrames, float* audio, float& last, float* scratch)
+    [[gnu::always_inline]] float run (const FrameValues* frames, int numFrames, float* audio, float& last,
+                                      float* scratch)
     {
         if (feedsBack)
         {

@@ -22,14 +22,20 @@ public:
     // The filters are the channels' own; their state is taken into the lanes
     // here and written back by finish().
     PairPath (const PathSwitches& pathSwitches, const ChainParameters& p, int oversamplingFactor, PeakFilter& boostLeft,
-              PeakFilter& boostRight, SallenKeyFilter& driveLeft, SallenKeyFilter& driveRight, BiquadFilter& highPassLeft,
-              BiquadFilter& highPassRight, SallenKeyFilter& postLeft, SallenKeyFilter& postRight)
-        : sw (pathSwitches), factor (oversamplingFactor), feedback (ChannelPair::broadcast (p.feedback)),
+              PeakFilter& boostRight, SallenKeyFilter& driveLeft, SallenKeyFilter& driveRight,
+              BiquadFilter& highPassLeft, BiquadFilter& highPassRight, SallenKeyFilter& postLeft,
+              SallenKeyFilter& postRight)
+        : sw (pathSwitches),
+          factor (oversamplingFactor),
+          feedback (ChannelPair::broadcast (p.feedback)),
           driveMix (ChannelPair::broadcast (p.driveFilterMix)),
           driveDry (ChannelPair::broadcast (1.0f - p.driveFilterMix)),
-          postMix (ChannelPair::broadcast (p.toneFilterMix)), postDry (ChannelPair::broadcast (1.0f - p.toneFilterMix)),
-          boostFilters { &boostLeft, &boostRight }, driveFilters { &driveLeft, &driveRight },
-          highPassFilters { &highPassLeft, &highPassRight }, postFilters { &postLeft, &postRight }
+          postMix (ChannelPair::broadcast (p.toneFilterMix)),
+          postDry (ChannelPair::broadcast (1.0f - p.toneFilterMix)),
+          boostFilters { &boostLeft, &boostRight },
+          driveFilters { &driveLeft, &driveRight },
+          highPassFilters { &highPassLeft, &highPassRight },
+          postFilters { &postLeft, &postRight }
     {
         boost.load (boostLeft, boostRight);
         highPass.load (highPassLeft, highPassRight);
@@ -72,7 +78,8 @@ public:
                     // withFeedback
                     const Lanes x = wetPath (_mm_add_ps (dry, _mm_mul_ps (_mm_mul_ps (last, feedback), feedback)));
                     last = ChannelPair::softClip2 (x);
-                    const Lanes y = ChannelPair::softClip2 (ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
+                    const Lanes y = ChannelPair::softClip2 (
+                        ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
                     frameLeft[s] = lane0 (y);
                     frameRight[s] = lane1 (y);
                 }

@@ -74,16 +74,17 @@ struct Ramps
     // The ramps that prepareToPlay and reset set to 0.
     void zeroDriveAndBias()
     {
-        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
+        for (auto* ramp :
+             { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp })
             ramp->set (0.0f);
     }
 
     // At the start of every host block each ramp starts from where it is.
     void startBlock()
     {
-        for (auto* ramp : { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp,
-                            &tubeBiasRamp, &morphRamp, &driveFilterCutRamp, &driveFilterResRamp, &toneFilterCutRamp,
-                            &mixRamp })
+        for (auto* ramp :
+             { &transistorDriveRampA, &transistorDriveRampB, &tubeDriveRamp, &transistorBiasRamp, &tubeBiasRamp,
+               &morphRamp, &driveFilterCutRamp, &driveFilterResRamp, &toneFilterCutRamp, &mixRamp })
             ramp->previous = ramp->current;
     }
 };
@@ -153,9 +154,9 @@ struct TubeCurve
     float dist = 1.0f;
     double d = 1.0;
     float Q = -1.0f;
-    float offset = 0.0f;       // Q / (1 - exp(d Q))
+    float offset = 0.0f;         // Q / (1 - exp(d Q))
     float atWorkingPoint = 0.0f; // the value where e == Q
-    float limit = 1.0f;        // 1 / d
+    float limit = 1.0f;          // 1 / d
 
     bool valid = false;
 
@@ -223,8 +224,10 @@ struct TubeCurve
         const __m256 e = _mm256_mul_ps (x, gain);
         const __m256 q = halves (low.Q, high.Q);
         const __m256 z = _mm256_sub_ps (e, q);
-        const __m128 argLow = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-low.d), _mm256_cvtps_pd (_mm256_castps256_ps128 (z))));
-        const __m128 argHigh = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-high.d), _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1))));
+        const __m128 argLow =
+            _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-low.d), _mm256_cvtps_pd (_mm256_castps256_ps128 (z))));
+        const __m128 argHigh =
+            _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-high.d), _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1))));
         const __m256 denominator =
             _mm256_sub_ps (_mm256_set1_ps (1.0f), FastExp::fastExp8 (_mm256_set_m128 (argHigh, argLow)));
         const __m256 y = _mm256_add_ps (_mm256_div_ps (z, denominator), halves (low.offset, high.offset));
@@ -239,9 +242,9 @@ struct TubeCurve
 // compensation that follows the distortion factor.
 struct TubeShaper
 {
-    float G = 0.1f;     // drive gain
-    float D = 0.375f;   // distortion factor, 0.375 .. 1.875
-    float Q = -1.0f;    // working point, -(1 + 9c)
+    float G = 0.1f;   // drive gain
+    float D = 0.375f; // distortion factor, 0.375 .. 1.875
+    float Q = -1.0f;  // working point, -(1 + 9c)
     float level = 0.65f;
     TubeCurve forward, mirrored;
 
@@ -270,7 +273,10 @@ struct TubeShaper
         _mm256_storeu_ps (x, TubeCurve::apply8 (low.mirrored, high.mirrored, y, _mm256_set1_ps (1.0f)));
     }
 
-    void passes8 (float* x) const { passes8 (*this, *this, x); }
+    void passes8 (float* x) const
+    {
+        passes8 (*this, *this, x);
+    }
 #endif
 
     // passes over n samples in place, eight or four at a time where it can.

@@ -21,12 +21,12 @@
 #include <cstring>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #if defined(__x86_64__)
- #define ANVELORA_FAST_EXP_AVX2 1
- #include <immintrin.h>
+#define ANVELORA_FAST_EXP_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace FastExp
@@ -140,8 +140,8 @@ inline int hardLanes (__m128 x, __m128d yLow, __m128d yHigh)
         _mm_sub_epi32 (_mm_and_si128 (lowWords, _mm_set1_epi32 (0x1fffffff)), _mm_set1_epi32 (midpointBits));
     const __m128i nearOne = _mm_and_si128 (_mm_cmpgt_epi32 (fromMidpoint, _mm_set1_epi32 (-nearMidpoint)),
                                            _mm_cmplt_epi32 (fromMidpoint, _mm_set1_epi32 (nearMidpoint)));
-    const __m128 subnormal = _mm_and_ps (_mm_cmplt_ps (x, _mm_set1_ps (subnormalHigh)),
-                                         _mm_cmpge_ps (x, _mm_set1_ps (subnormalLow)));
+    const __m128 subnormal =
+        _mm_and_ps (_mm_cmplt_ps (x, _mm_set1_ps (subnormalHigh)), _mm_cmpge_ps (x, _mm_set1_ps (subnormalLow)));
     return _mm_movemask_ps (_mm_or_ps (_mm_or_ps (_mm_castsi128_ps (nearOne), subnormal), _mm_cmpunord_ps (x, x)));
 }
 

@@ -11,7 +11,9 @@ constexpr double pi = 3.141592653589793;
 }
 
 //==============================================================================
-BiquadFilter::BiquadFilter (float rate, int filterType) : sampleRate (rate), type (filterType)
+BiquadFilter::BiquadFilter (float rate, int filterType)
+    : sampleRate (rate),
+      type (filterType)
 {
     frequency = type == 1 ? 20000.0f : (type == 2 ? 50.0f : 500.0f);
     updateCoefficients();
@@ -123,7 +125,8 @@ PeakFilter::PeakFilter()
     set (10.0f, 0.0f, 1.0f);
 }
 
-PeakFilter::PeakFilter (float rate, float freq, float gainDb, float q) : sampleRate (rate)
+PeakFilter::PeakFilter (float rate, float freq, float gainDb, float q)
+    : sampleRate (rate)
 {
     set (freq, gainDb, q);
 }
@@ -163,7 +166,9 @@ void PeakFilter::processBlock (const float* in, float* out, int n)
 }
 
 //==============================================================================
-OnePoleFilter::OnePoleFilter (float rate, int filterType) : sampleRate (rate), type (filterType)
+OnePoleFilter::OnePoleFilter (float rate, int filterType)
+    : sampleRate (rate),
+      type (filterType)
 {
     reset();
     setCutoff (1000.0f);
@@ -297,8 +302,8 @@ double LadderFilter::processSample (double x)
     const double f1 = f * t1 * g1 * f2;
     const double f0 = f * t0 * g0 * f1;
 
-    const double y3 = (g3 * stage[3] + f3 * g2 * stage[2] + f2 * g1 * stage[1] + f1 * g0 * stage[0] + f0 * input)
-                      / (1.0 + r * f0);
+    const double y3 =
+        (g3 * stage[3] + f3 * g2 * stage[2] + f2 * g1 * stage[1] + f1 * g0 * stage[0] + f0 * input) / (1.0 + r * f0);
 
     const double xx = t0 * (input - r * y3);
     const double y0 = t1 * g0 * (stage[0] + f * xx);

@@ -142,10 +142,7 @@ public:
 
     float processSample (float x) { return processCore (x); }
 
-    float processSampleSaturated (float x)
-    {
-        return processCore (asymmetricAlgebraicClip (x, posGain, saturation));
-    }
+    float processSampleSaturated (float x) { return processCore (asymmetricAlgebraicClip (x, posGain, saturation)); }
 
 private:
     friend struct ChannelPair::SallenKeyPair;

@@ -56,10 +56,10 @@ public:
         : backgroundImage (picture == Picture::large
                                ? load (BinaryData::knobBackground_png, BinaryData::knobBackground_pngSize)
                                : load (BinaryData::knobBackgroundSmall_png, BinaryData::knobBackgroundSmall_pngSize)),
-          backgroundImage2x (picture == Picture::large
-                                 ? load (BinaryData::knobBackground2x_png, BinaryData::knobBackground2x_pngSize)
-                                 : load (BinaryData::knobBackgroundSmall2x_png,
-                                         BinaryData::knobBackgroundSmall2x_pngSize))
+          backgroundImage2x (
+              picture == Picture::large
+                  ? load (BinaryData::knobBackground2x_png, BinaryData::knobBackground2x_pngSize)
+                  : load (BinaryData::knobBackgroundSmall2x_png, BinaryData::knobBackgroundSmall2x_pngSize))
     {
     }
 

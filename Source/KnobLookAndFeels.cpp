@@ -4,7 +4,6 @@
 #include "KnobDrawing.h"
 #include "ParameterSliders.h"
 
-
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -30,8 +29,8 @@ float modulationOf (juce::Slider& slider)
 }
 
 // Value arc and dot of the whole family; nothing of it shows on a disabled knob.
-void drawValue (juce::Graphics& g, juce::Slider& slider, juce::Rectangle<float> bounds,
-                float fromAngle, float toAngle, juce::Colour colour)
+void drawValue (juce::Graphics& g, juce::Slider& slider, juce::Rectangle<float> bounds, float fromAngle, float toAngle,
+                juce::Colour colour)
 {
     if (! slider.isEnabled())
         return;
@@ -91,7 +90,8 @@ SmallKnobLookAndFeel::SmallKnobLookAndFeel()
 
 SmallKnobLookAndFeel::~SmallKnobLookAndFeel() = default;
 
-void SmallKnobLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
+void SmallKnobLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                 bool)
 {
     const auto bounds = button.getLocalBounds();
     g.setColour (juce::Colour ((juce::uint8) 52, (juce::uint8) 52, (juce::uint8) 52));

@@ -14,10 +14,8 @@ public:
     BipolarLookAndFeel();
     ~BipolarLookAndFeel() override;
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
-
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
 class BipolarSmallKnobLookAndFeel : public KnobPictureLookAndFeel
@@ -26,10 +24,8 @@ public:
     BipolarSmallKnobLookAndFeel();
     ~BipolarSmallKnobLookAndFeel() override;
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
-
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
 class SmallKnobLookAndFeel : public KnobPictureLookAndFeel
@@ -41,10 +37,8 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
-
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
 class SliderWithModLookAndFeel : public KnobPictureLookAndFeel
@@ -54,10 +48,8 @@ public:
     ~SliderWithModLookAndFeel() override;
 
     // Give it ParameterSliders only: the modulation arc reads their modulation.
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
-
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
 class SliderBiWithModLookAndFeel : public KnobPictureLookAndFeel
@@ -67,8 +59,6 @@ public:
     ~SliderBiWithModLookAndFeel() override;
 
     // Give it ParameterSliders only: the modulation arc reads their modulation.
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
-
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };

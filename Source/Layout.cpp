@@ -45,9 +45,7 @@ juce::XmlElement* Layout::findElement (const juce::String& name) const
 
 juce::Rectangle<int> Layout::readElementBounds (const juce::XmlElement& element)
 {
-    return { element.getIntAttribute ("x", 0),
-             element.getIntAttribute ("y", 0),
-             element.getIntAttribute ("width", 0),
+    return { element.getIntAttribute ("x", 0), element.getIntAttribute ("y", 0), element.getIntAttribute ("width", 0),
              element.getIntAttribute ("height", 0) };
 }
 

@@ -22,8 +22,8 @@ MainKnobLookAndFeel::MainKnobLookAndFeel()
     mainKnobX2Image = load (BinaryData::mainKnobX2_png, BinaryData::mainKnobX2_pngSize);
     mainKnobX2Image2x = load (BinaryData::mainKnobX22x_png, BinaryData::mainKnobX22x_pngSize);
     mainKnobDriveBypassImage = load (BinaryData::mainKnobDriveBypass_png, BinaryData::mainKnobDriveBypass_pngSize);
-    mainKnobDriveBypassImage2x = load (BinaryData::mainKnobDriveBypass2x_png,
-                                       BinaryData::mainKnobDriveBypass2x_pngSize);
+    mainKnobDriveBypassImage2x =
+        load (BinaryData::mainKnobDriveBypass2x_png, BinaryData::mainKnobDriveBypass2x_pngSize);
 }
 
 MainKnobLookAndFeel::~MainKnobLookAndFeel() = default;
@@ -80,8 +80,8 @@ void MainKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     const auto ring = area.reduced (10.0f);
     const auto ringRadius = juce::jmin (ring.getWidth(), ring.getHeight()) / 4.4f - 1.0f;
     const auto modulation = knobSlider != nullptr ? knobSlider->getModulation() : 0.0f;
-    const auto toAngle = juce::jlimit (rotaryStartAngle, rotaryEndAngle,
-                                       valueAngle + modulation * (rotaryEndAngle - rotaryStartAngle));
+    const auto toAngle =
+        juce::jlimit (rotaryStartAngle, rotaryEndAngle, valueAngle + modulation * (rotaryEndAngle - rotaryStartAngle));
 
     knob::strokeArc (g, ring.getCentre(), ringRadius, valueAngle, toAngle, colour, 2.0f, juce::PathStrokeType::butt);
 }

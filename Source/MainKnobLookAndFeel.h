@@ -11,9 +11,8 @@ public:
     ~MainKnobLookAndFeel() override;
 
     // Give it the ToggleParameterSlider only: the face follows its switches.
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
     bool isHiDpiDisplay (juce::Graphics& g);
 

@@ -17,8 +17,8 @@ const juce::Colour imageModeOnColour { (juce::uint8) 64, (juce::uint8) 175, (juc
 } // namespace
 
 //==============================================================================
-CVNButton::CVNButton (juce::RangedAudioParameter* parameterToUse, juce::String buttonText,
-                      float widthToStore, float heightToStore, bool useImageMode)
+CVNButton::CVNButton (juce::RangedAudioParameter* parameterToUse, juce::String buttonText, float widthToStore,
+                      float heightToStore, bool useImageMode)
     : parameter (parameterToUse),
       width (widthToStore),
       height (heightToStore),
@@ -100,8 +100,8 @@ void CVNButton::timerCallback()
 }
 
 //==============================================================================
-CVNSVGButton::CVNSVGButton (juce::RangedAudioParameter* parameterToUse, juce::String buttonText,
-                            float widthToStore, float heightToStore, bool useImageMode)
+CVNSVGButton::CVNSVGButton (juce::RangedAudioParameter* parameterToUse, juce::String buttonText, float widthToStore,
+                            float heightToStore, bool useImageMode)
     : parameter (parameterToUse),
       width (widthToStore),
       height (heightToStore),
@@ -113,8 +113,8 @@ CVNSVGButton::CVNSVGButton (juce::RangedAudioParameter* parameterToUse, juce::St
     repaint();
     startTimerHz (10);
 
-    offIcon = juce::Drawable::createFromImageData (BinaryData::sidechainIcon_svg,
-                                                   (size_t) BinaryData::sidechainIcon_svgSize);
+    offIcon =
+        juce::Drawable::createFromImageData (BinaryData::sidechainIcon_svg, (size_t) BinaryData::sidechainIcon_svgSize);
 
     if (offIcon != nullptr)
     {

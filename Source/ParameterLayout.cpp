@@ -11,19 +11,37 @@ using Snapshot = ParameterRow::Snapshot;
 using P = AnveloraAudioProcessor;
 using C = DriveStage::ChainParameters;
 
-constexpr Range unit (float defaultValue) { return { Kind::floating, 0.0f, 1.0f, 0.0f, 1.0f, defaultValue }; }
+constexpr Range unit (float defaultValue)
+{
+    return { Kind::floating, 0.0f, 1.0f, 0.0f, 1.0f, defaultValue };
+}
 
 constexpr Range floating (float start, float end, float step, float skew, float defaultValue)
 {
     return { Kind::floating, start, end, step, skew, defaultValue };
 }
 
-constexpr Range toggle() { return { Kind::boolean }; } // off by default
-constexpr Range choice() { return { Kind::integer }; } // 0 or 1, 0 by default
+constexpr Range toggle()
+{
+    return { Kind::boolean };
+} // off by default
+constexpr Range choice()
+{
+    return { Kind::integer };
+} // 0 or 1, 0 by default
 
-constexpr Snapshot value (float C::*field) { return { field, nullptr }; }
-constexpr Snapshot on (bool C::*field) { return { nullptr, field }; }
-constexpr Snapshot elsewhere() { return {}; }
+constexpr Snapshot value (float C::*field)
+{
+    return { field, nullptr };
+}
+constexpr Snapshot on (bool C::*field)
+{
+    return { nullptr, field };
+}
+constexpr Snapshot elsewhere()
+{
+    return {};
+}
 } // namespace
 
 // clang-format off

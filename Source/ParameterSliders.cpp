@@ -118,8 +118,7 @@ void HorizontalParameterSlider::timerCallback()
 }
 
 //==============================================================================
-ToggleParameterSlider::ToggleParameterSlider (juce::RangedAudioParameter* drive,
-                                              juce::RangedAudioParameter* x2,
+ToggleParameterSlider::ToggleParameterSlider (juce::RangedAudioParameter* drive, juce::RangedAudioParameter* x2,
                                               juce::RangedAudioParameter* bypassDrive,
                                               juce::RangedAudioParameter* driveModel)
     : juce::Slider (drive->getName (256)),

@@ -85,10 +85,8 @@ class ToggleParameterSlider : public juce::Slider,
                               public juce::LookAndFeel_V4
 {
 public:
-    ToggleParameterSlider (juce::RangedAudioParameter* driveParam,
-                           juce::RangedAudioParameter* x2Param,
-                           juce::RangedAudioParameter* bypassDriveParam,
-                           juce::RangedAudioParameter* driveModelParam);
+    ToggleParameterSlider (juce::RangedAudioParameter* driveParam, juce::RangedAudioParameter* x2Param,
+                           juce::RangedAudioParameter* bypassDriveParam, juce::RangedAudioParameter* driveModelParam);
     ~ToggleParameterSlider() override;
 
     void mouseDown (const juce::MouseEvent& event) override;

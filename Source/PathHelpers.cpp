@@ -26,8 +26,8 @@ juce::File getImageResourcePath (const juce::String& fileName)
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
     const auto separator = juce::File::getSeparatorString();
-    return juce::File (pluginFolder.getFullPathName() + separator + "Resources" + separator
-                       + "Image Resources" + separator + fileName);
+    return juce::File (pluginFolder.getFullPathName() + separator + "Resources" + separator + "Image Resources"
+                       + separator + fileName);
 }
 
 float getCpuSpeedFraction()

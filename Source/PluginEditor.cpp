@@ -31,42 +31,98 @@ std::vector<AnveloraAudioProcessorEditor::ControlSetUp> AnveloraAudioProcessorEd
     return {
         { punchSlider.get(), "punchSlider", ID::attackTime, &bipolarLookAndFeel, listenSlider, {} },
         { bodySlider.get(), "bodySlider", ID::releaseTime, &bipolarLookAndFeel, listenSlider, {} },
-        { transientShaperSpeedSlider.get(), "transientShaperSpeedSlider", ID::transientShaperSpeed,
-          &smallKnobLookAndFeel, listenSlider, {} },
-        { transientShaperCharacterSlider.get(), "transientShaperCharacterSlider", ID::transientShaperCharacter,
-          &smallKnobLookAndFeel, listenSlider, {} },
+        { transientShaperSpeedSlider.get(),
+          "transientShaperSpeedSlider",
+          ID::transientShaperSpeed,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { transientShaperCharacterSlider.get(),
+          "transientShaperCharacterSlider",
+          ID::transientShaperCharacter,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
         { sideChainExtButton.get(), "sideChainExtButton", nullptr, nullptr, listenChange, {} },
         { boostFreqSlider.get(), "boostFreqSlider", ID::boostFreq, &boostFreqLookAndFeel, listenSlider, {} },
         { boostAmountSlider.get(), "boostAmountSlider", ID::boostAmount, &boostAmountLookAndFeel, listenSlider, {} },
         { driveSlider.get(), nullptr, nullptr, &mainKnobLookAndFeel, listenSlider | listenChange, driveKnobTooltip },
         { driveModelSlider.get(), nullptr, ID::driveModel, &mainLookAndFeel, listenSlider, driveModelTooltip },
-        { driveModAmountSlider.get(), "driveModAmountSlider", ID::driveModAmount, &driveModLookAndFeel,
-          listenSlider, {} },
+        { driveModAmountSlider.get(),
+          "driveModAmountSlider",
+          ID::driveModAmount,
+          &driveModLookAndFeel,
+          listenSlider,
+          {} },
         { bypassDriveButton.get(), "bypassDriveButton", nullptr, &mainLookAndFeel, listenButton | listenChange, {} },
         { morphSlider.get(), "morphSlider", ID::morph, &sliderWithModLookAndFeel, listenSlider, {} },
-        { enablePuncher2Button.get(), "enablePuncher2Button", nullptr, &mainLookAndFeel,
-          listenButton | listenChange, {} },
-        { morphModAmountSlider.get(), "morphModAmountSlider", ID::morphModAmount, &bipolarSmallKnobLookAndFeel,
-          listenSlider, {} },
+        { enablePuncher2Button.get(),
+          "enablePuncher2Button",
+          nullptr,
+          &mainLookAndFeel,
+          listenButton | listenChange,
+          {} },
+        { morphModAmountSlider.get(),
+          "morphModAmountSlider",
+          ID::morphModAmount,
+          &bipolarSmallKnobLookAndFeel,
+          listenSlider,
+          {} },
         { biasSlider.get(), "biasSlider", ID::bias, &sliderWithModLookAndFeel, listenSlider, {} },
-        { biasModAmountSlider.get(), "biasModAmountSlider", ID::biasModAmount, &bipolarSmallKnobLookAndFeel,
-          listenSlider, {} },
-        { driveFilterCutSlider.get(), "driveFilterCutSlider", ID::driveFilterCut, &smallKnobLookAndFeel,
-          listenSlider, {} },
-        { driveFilterResSlider.get(), "driveFilterResSlider", ID::driveFilterRes, &smallKnobLookAndFeel,
-          listenSlider, {} },
-        { driveFilterMixSlider.get(), "driveFilterMixSlider", ID::driveFilterMix, &smallKnobLookAndFeel,
-          listenSlider, {} },
-        { toneFilterCutSlider.get(), "toneFilterCutSlider", ID::toneFilterCut, &sliderWithModLookAndFeel,
-          listenSlider, {} },
-        { toneFilterCutModSlider.get(), "toneFilterCutModSlider", ID::toneFilterCutMod, &bipolarSmallKnobLookAndFeel,
-          listenSlider, {} },
-        { toneFilterResSlider.get(), "toneFilterResSlider", ID::toneFilterRes, &smallKnobLookAndFeel,
-          listenSlider, {} },
-        { toneFilterMixSlider.get(), "toneFilterMixSlider", ID::toneFilterMix, &smallKnobLookAndFeel,
-          listenSlider, {} },
-        { toneFilterOnOffButton.get(), "toneFilterOnOffButton", nullptr, &mainLookAndFeel,
-          listenButton | listenChange, {} },
+        { biasModAmountSlider.get(),
+          "biasModAmountSlider",
+          ID::biasModAmount,
+          &bipolarSmallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { driveFilterCutSlider.get(),
+          "driveFilterCutSlider",
+          ID::driveFilterCut,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { driveFilterResSlider.get(),
+          "driveFilterResSlider",
+          ID::driveFilterRes,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { driveFilterMixSlider.get(),
+          "driveFilterMixSlider",
+          ID::driveFilterMix,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { toneFilterCutSlider.get(),
+          "toneFilterCutSlider",
+          ID::toneFilterCut,
+          &sliderWithModLookAndFeel,
+          listenSlider,
+          {} },
+        { toneFilterCutModSlider.get(),
+          "toneFilterCutModSlider",
+          ID::toneFilterCutMod,
+          &bipolarSmallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { toneFilterResSlider.get(),
+          "toneFilterResSlider",
+          ID::toneFilterRes,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { toneFilterMixSlider.get(),
+          "toneFilterMixSlider",
+          ID::toneFilterMix,
+          &smallKnobLookAndFeel,
+          listenSlider,
+          {} },
+        { toneFilterOnOffButton.get(),
+          "toneFilterOnOffButton",
+          nullptr,
+          &mainLookAndFeel,
+          listenButton | listenChange,
+          {} },
         { feedbackSlider.get(), "feedbackSlider", ID::feedback, &smallKnobLookAndFeel, listenSlider, {} },
         { mixSlider.get(), "mixSlider", ID::mix, &smallKnobLookAndFeel, listenSlider, {} },
         { volumeSlider.get(), "volumeSlider", ID::volume, &mainLookAndFeel, listenSlider, {} },
@@ -114,25 +170,41 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     addAndMakeVisible (*presetBrowser);
     presetBrowser->addChangeListener (this);
 
-    for (auto* knob : { &punchSlider, &bodySlider, &transientShaperSpeedSlider, &transientShaperCharacterSlider,
-                        &driveModAmountSlider, &morphSlider, &morphModAmountSlider, &biasSlider,
-                        &biasModAmountSlider, &boostFreqSlider, &boostAmountSlider, &driveFilterCutSlider,
-                        &driveFilterResSlider, &driveFilterMixSlider, &toneFilterCutSlider, &toneFilterCutModSlider,
-                        &toneFilterResSlider, &toneFilterMixSlider, &feedbackSlider, &mixSlider, &volumeSlider })
+    for (auto* knob : { &punchSlider,
+                        &bodySlider,
+                        &transientShaperSpeedSlider,
+                        &transientShaperCharacterSlider,
+                        &driveModAmountSlider,
+                        &morphSlider,
+                        &morphModAmountSlider,
+                        &biasSlider,
+                        &biasModAmountSlider,
+                        &boostFreqSlider,
+                        &boostAmountSlider,
+                        &driveFilterCutSlider,
+                        &driveFilterResSlider,
+                        &driveFilterMixSlider,
+                        &toneFilterCutSlider,
+                        &toneFilterCutModSlider,
+                        &toneFilterResSlider,
+                        &toneFilterMixSlider,
+                        &feedbackSlider,
+                        &mixSlider,
+                        &volumeSlider })
         *knob = std::make_unique<ParameterSlider>();
 
     driveModelSlider = std::make_unique<HorizontalParameterSlider> (audioProcessor.driveModelParam);
-    sideChainExtButton = std::make_unique<CVNSVGButton> (audioProcessor.extSideChainParam, juce::String(), 50.0f,
-                                                         30.0f, false);
-    driveSlider = std::make_unique<ToggleParameterSlider> (audioProcessor.driveParam, audioProcessor.x2Param,
-                                                           audioProcessor.bypassDriveParam,
-                                                           audioProcessor.driveModelParam);
-    bypassDriveButton = std::make_unique<CVNButton> (audioProcessor.bypassDriveParam, "Bypass Drive", 50.0f, 30.0f,
-                                                     false);
-    enablePuncher2Button = std::make_unique<CVNButton> (audioProcessor.enablePuncher2Param, juce::String(), 50.0f,
-                                                        30.0f, false);
-    toneFilterOnOffButton = std::make_unique<CVNButton> (audioProcessor.toneFilterOnOffParam, "PF On/Off", 50.0f,
-                                                         30.0f, false);
+    sideChainExtButton =
+        std::make_unique<CVNSVGButton> (audioProcessor.extSideChainParam, juce::String(), 50.0f, 30.0f, false);
+    driveSlider =
+        std::make_unique<ToggleParameterSlider> (audioProcessor.driveParam, audioProcessor.x2Param,
+                                                 audioProcessor.bypassDriveParam, audioProcessor.driveModelParam);
+    bypassDriveButton =
+        std::make_unique<CVNButton> (audioProcessor.bypassDriveParam, "Bypass Drive", 50.0f, 30.0f, false);
+    enablePuncher2Button =
+        std::make_unique<CVNButton> (audioProcessor.enablePuncher2Param, juce::String(), 50.0f, 30.0f, false);
+    toneFilterOnOffButton =
+        std::make_unique<CVNButton> (audioProcessor.toneFilterOnOffParam, "PF On/Off", 50.0f, 30.0f, false);
 
     for (const auto& row : controlTable())
     {
@@ -140,8 +212,8 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
 
         // Bound before the editor listens, so the initial values reach no callback.
         if (row.parameterID != nullptr)
-            attachments.push_back (std::make_unique<ClosingSliderAttachment> (
-                audioProcessor.apvts, row.parameterID, dynamic_cast<juce::Slider&> (control)));
+            attachments.push_back (std::make_unique<ClosingSliderAttachment> (audioProcessor.apvts, row.parameterID,
+                                                                              dynamic_cast<juce::Slider&> (control)));
 
         addAndMakeVisible (control);
 
@@ -213,8 +285,8 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     transistorActiveImage = loadImage (BinaryData::transistorActive_png, BinaryData::transistorActive_pngSize);
     tubeInactiveImage = loadImage (BinaryData::tubeInactive_png, BinaryData::tubeInactive_pngSize);
     tubeActiveImage = loadImage (BinaryData::tubeActive_png, BinaryData::tubeActive_pngSize);
-    transistorInactiveImage2x = loadImage (BinaryData::transistorInactive2x_png,
-                                           BinaryData::transistorInactive2x_pngSize);
+    transistorInactiveImage2x =
+        loadImage (BinaryData::transistorInactive2x_png, BinaryData::transistorInactive2x_pngSize);
     transistorActiveImage2x = loadImage (BinaryData::transistorActive2x_png, BinaryData::transistorActive2x_pngSize);
     tubeInactiveImage2x = loadImage (BinaryData::tubeInactive2x_png, BinaryData::tubeInactive2x_pngSize);
     tubeActiveImage2x = loadImage (BinaryData::tubeActive2x_png, BinaryData::tubeActive2x_pngSize);
@@ -275,8 +347,8 @@ void AnveloraAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void AnveloraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    const bool transistorBypassed = audioProcessor.driveModelParam->getValue() < 0.5f
-                                    && isOn (audioProcessor.bypassDriveParam);
+    const bool transistorBypassed =
+        audioProcessor.driveModelParam->getValue() < 0.5f && isOn (audioProcessor.bypassDriveParam);
 
     if (source == driveSlider.get())
     {
@@ -383,8 +455,8 @@ juce::File AnveloraAudioProcessorEditor::presetChooserFolder()
 
 void AnveloraAudioProcessorEditor::createPresetFileChooser()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", presetChooserFolder(), juce::String(),
-                                                       true, false, nullptr);
+    fileChooser = std::make_unique<juce::FileChooser> ("Select Audio File", presetChooserFolder(), juce::String(), true,
+                                                       false, nullptr);
 }
 
 void AnveloraAudioProcessorEditor::showSavePresetDialog()

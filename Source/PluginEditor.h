@@ -149,7 +149,7 @@ private:
         const char* parameterID; // bound by a slider attachment; null when the control binds itself
         juce::LookAndFeel* lookAndFeel;
         int listens;
-        juce::String tooltip;    // for the controls without a scene element
+        juce::String tooltip; // for the controls without a scene element
     };
 
     std::vector<ControlSetUp> controlTable();

@@ -66,12 +66,13 @@ void AnveloraAudioProcessorEditor::paint (juce::Graphics& g)
     drawDashedRing (640, -31, 305.0f, g, true);
 
     g.setColour (colourDeepTeal);
-    for (const auto& corner : { juce::Point<int> { 121, 81 }, { 215, 43 }, { 577, 43 }, { 215, 357 }, { 577, 357 },
-                                { 673, 223 } })
+    for (const auto& corner :
+         { juce::Point<int> { 121, 81 }, { 215, 43 }, { 577, 43 }, { 215, 357 }, { 577, 357 }, { 673, 223 } })
         g.fillRect (corner.x, corner.y, 56, 20);
 
-    auto caption = [&g] (const juce::String& text, int x, int y)
-    { drawFitted (g, text, { x, y, 56, 18 }, juce::Justification::centred); };
+    auto caption = [&g] (const juce::String& text, int x, int y) {
+        drawFitted (g, text, { x, y, 56, 18 }, juce::Justification::centred);
+    };
 
     g.setColour (colourSteel);
     caption ("SCULPT", 122, 84);

@@ -32,25 +32,52 @@ AnveloraAudioProcessor::~AnveloraAudioProcessor()
     stopTimer();
 }
 
-const juce::String AnveloraAudioProcessor::getName() const { return "Anvelora"; }
-double AnveloraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool AnveloraAudioProcessor::acceptsMidi() const { return false; }
-bool AnveloraAudioProcessor::producesMidi() const { return false; }
-bool AnveloraAudioProcessor::isMidiEffect() const { return false; }
-bool AnveloraAudioProcessor::hasEditor() const { return true; }
+const juce::String AnveloraAudioProcessor::getName() const
+{
+    return "Anvelora";
+}
+double AnveloraAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool AnveloraAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool AnveloraAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool AnveloraAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool AnveloraAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 juce::AudioProcessorEditor* AnveloraAudioProcessor::createEditor()
 {
     return new AnveloraAudioProcessorEditor (*this);
 }
 
-int AnveloraAudioProcessor::getNumPrograms() { return 1; }
-int AnveloraAudioProcessor::getCurrentProgram() { return 0; }
+int AnveloraAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int AnveloraAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void AnveloraAudioProcessor::setCurrentProgram (int) {}
 
 // Hosts publish the one program in a program list, and a list entry without a
 // name fails VST3 validation.
-const juce::String AnveloraAudioProcessor::getProgramName (int) { return "Default"; }
+const juce::String AnveloraAudioProcessor::getProgramName (int)
+{
+    return "Default";
+}
 void AnveloraAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void AnveloraAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*) {}
@@ -87,7 +114,10 @@ void AnveloraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     processChannels (buffer, midi);
 }
 
-void AnveloraAudioProcessor::timerCallback() { updateTransportState(); }
+void AnveloraAudioProcessor::timerCallback()
+{
+    updateTransportState();
+}
 
 void AnveloraAudioProcessor::updateTransportState()
 {

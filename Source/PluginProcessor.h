@@ -143,8 +143,8 @@ private:
     DriveStage::ChainParameters readChainParameters() const;
     double chainSampleRate() const;
     void prepareChannel (int ch);
-    bool processSubBlock (int ch, float* audio, const float* detector, int length, float rampOrigin,
-                          float blockLength, const DriveStage::ChainParameters& p);
+    bool processSubBlock (int ch, float* audio, const float* detector, int length, float rampOrigin, float blockLength,
+                          const DriveStage::ChainParameters& p);
     void runDriveStage (int ch, float* samples, int length, float rampOrigin, float blockLength,
                         const DriveStage::ChainParameters& p);
     void clearChannel (int ch, const DriveStage::ChainParameters& p);

@@ -11,8 +11,14 @@ constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
 // JUCE's JSON parser recurses once per nesting level; ours is one flat object.
 constexpr int maxNestingDepth = 32;
 
-bool isHighSurrogate (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
-bool isLowSurrogate (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; }
+bool isHighSurrogate (juce::juce_wchar c)
+{
+    return c >= 0xd800 && c <= 0xdbff;
+}
+bool isLowSurrogate (juce::juce_wchar c)
+{
+    return c >= 0xdc00 && c <= 0xdfff;
+}
 
 // The value of the four hex digits after "\u" at p, or -1.
 int escapedUnit (juce::String::CharPointerType p)
@@ -82,7 +88,8 @@ juce::String prepareForParsing (const juce::String& text)
             if (isHighSurrogate ((juce::juce_wchar) unit) && low >= 0 && isLowSurrogate ((juce::juce_wchar) low))
             {
                 p += 6;
-                out.appendUTF8Char (0x10000 + (((juce::juce_wchar) unit - 0xd800) << 10) + ((juce::juce_wchar) low - 0xdc00));
+                out.appendUTF8Char (0x10000 + (((juce::juce_wchar) unit - 0xd800) << 10)
+                                    + ((juce::juce_wchar) low - 0xdc00));
             }
             else
             {

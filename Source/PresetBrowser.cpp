@@ -21,11 +21,10 @@ void PresetBrowserLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int w
     g.fillRect (0, 0, width, height);
 }
 
-void PresetBrowserLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                  bool isSeparator, bool isActive, bool isHighlighted,
-                                                  bool isTicked, bool hasSubMenu, const juce::String& text,
-                                                  const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                                  const juce::Colour* textColour)
+void PresetBrowserLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                                  bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                                  const juce::String& text, const juce::String& shortcutKeyText,
+                                                  const juce::Drawable* icon, const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -65,8 +64,8 @@ void PresetBrowserLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce:
 
     if (icon != nullptr)
     {
-        icon->drawWithin (g, iconArea,
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                          1.0f);
         r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
     }
     else if (isTicked)
@@ -132,15 +131,15 @@ PresetBrowser::PresetBrowser (const juce::URL& currentPreset)
 
     nextButton = std::make_unique<juce::DrawableButton> ("next", juce::DrawableButton::ImageRaw);
     addAndMakeVisible (*nextButton);
-    nextArrowImage = juce::Drawable::createFromImageData (BinaryData::nextArrow_svg,
-                                                          (size_t) BinaryData::nextArrow_svgSize);
+    nextArrowImage =
+        juce::Drawable::createFromImageData (BinaryData::nextArrow_svg, (size_t) BinaryData::nextArrow_svgSize);
     nextButton->setImages (nextArrowImage.get());
     nextButton->addListener (this);
 
     prevButton = std::make_unique<juce::DrawableButton> ("prev", juce::DrawableButton::ImageRaw);
     addAndMakeVisible (*prevButton);
-    prevArrowImage = juce::Drawable::createFromImageData (BinaryData::prevArrow_svg,
-                                                          (size_t) BinaryData::prevArrow_svgSize);
+    prevArrowImage =
+        juce::Drawable::createFromImageData (BinaryData::prevArrow_svg, (size_t) BinaryData::prevArrow_svgSize);
     prevButton->setImages (prevArrowImage.get());
     prevButton->addListener (this);
 

@@ -75,7 +75,10 @@ private:
     // never onto "Save Preset As" or "Init".
     struct ArrowKeys : public juce::KeyListener
     {
-        explicit ArrowKeys (PresetBrowser& b) : browser (b) {}
+        explicit ArrowKeys (PresetBrowser& b)
+            : browser (b)
+        {
+        }
         bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return browser.stepByKey (key); }
         PresetBrowser& browser;
     };

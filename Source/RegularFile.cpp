@@ -10,7 +10,10 @@ namespace
 class ScopedDescriptor
 {
 public:
-    explicit ScopedDescriptor (int d) : descriptor (d) {}
+    explicit ScopedDescriptor (int d)
+        : descriptor (d)
+    {
+    }
     ~ScopedDescriptor()
     {
         if (descriptor >= 0)
@@ -31,7 +34,9 @@ namespace RegularFile
 {
 bool exists (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
@@ -42,8 +47,11 @@ std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBy
 
     // The path may have been swapped for a pipe since the check: open without
     // blocking and look at what was actually opened.
-    const ScopedDescriptor in (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
+    const ScopedDescriptor in (
+        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info
+    {
+    };
 
     if (in.get() < 0 || ::fstat (in.get(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
         return std::nullopt;

@@ -53,9 +53,9 @@ std::vector<float> blackmanHarrisWindow (int n)
     for (int i = 0; i < n; ++i)
     {
         const double di = static_cast<double> (i);
-        w[idx (i)] = static_cast<float> (0.35875 - 0.48829 * std::cos (2.0 * pi * di / m)
-                                         + 0.14128 * std::cos (4.0 * pi * di / m)
-                                         - 0.01168 * std::cos (6.0 * pi * di / m));
+        w[idx (i)] =
+            static_cast<float> (0.35875 - 0.48829 * std::cos (2.0 * pi * di / m)
+                                + 0.14128 * std::cos (4.0 * pi * di / m) - 0.01168 * std::cos (6.0 * pi * di / m));
     }
 
     return w;
@@ -87,10 +87,17 @@ std::vector<float> windowedSinc (int n, int a, bool window)
 }
 
 //==============================================================================
-Upsampler::Upsampler() : Upsampler (8, 9, 512, true) {}
+Upsampler::Upsampler()
+    : Upsampler (8, 9, 512, true)
+{
+}
 
 Upsampler::Upsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn)
-    : factor (newFactor), designTaps (newTaps), taps (newTaps), useTables (tablesOn), capacityTaps (newTaps)
+    : factor (newFactor),
+      designTaps (newTaps),
+      taps (newTaps),
+      useTables (tablesOn),
+      capacityTaps (newTaps)
 {
     branchCoefs.assign (idx (taps), 0.0f);
     selectKernel();
@@ -347,10 +354,17 @@ void Upsampler::processFrames (const float* src, float* dst, int numSamples)
 }
 
 //==============================================================================
-Downsampler::Downsampler() : Downsampler (8, 9, 512, true) {}
+Downsampler::Downsampler()
+    : Downsampler (8, 9, 512, true)
+{
+}
 
 Downsampler::Downsampler (int newFactor, int newTaps, int newBlockSize, bool tablesOn, Path newPath)
-    : path (newPath), factor (newFactor), taps (newTaps), designTaps (newTaps), useTables (tablesOn)
+    : path (newPath),
+      factor (newFactor),
+      taps (newTaps),
+      designTaps (newTaps),
+      useTables (tablesOn)
 {
     selectKernel();
     blockSize = newBlockSize;

@@ -352,8 +352,8 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
 }
 
 // Returns false when the run's output was not finite and was silenced.
-bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float* detector, int length,
-                                              float rampOrigin, float blockLength, const ChainParameters& p)
+bool AnveloraAudioProcessor::processSubBlock (int ch, float* audio, const float* detector, int length, float rampOrigin,
+                                              float blockLength, const ChainParameters& p)
 {
     if (! enterSubBlock (ch, audio, detector, length))
         return false;
@@ -480,8 +480,8 @@ bool AnveloraAudioProcessor::finishSubBlock (int ch, float* audio, int length, c
 // oversampled ones), in place, in chunks of up to maxFrames host-rate samples:
 // the values that change once per host-rate sample first, for the whole chunk,
 // then the audio through the path (DrivePath.h).
-void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, float rampOrigin,
-                                            float blockLength, const ChainParameters& p)
+void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, float rampOrigin, float blockLength,
+                                            const ChainParameters& p)
 {
     using namespace DriveStage;
     const auto c = static_cast<std::size_t> (ch);
@@ -548,8 +548,8 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
                                  { p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling } };
     PeakFilter boost[2] = { *boostFilters[0], *boostFilters[1] };
     BiquadFilter highPass[2] = { *driveHighPass[0], *driveHighPass[1] };
-    PairPath path (switches, p, factor, boost[0], boost[1], *driveFilters[0], *driveFilters[1], highPass[0], highPass[1],
-                   *postFilters[0], *postFilters[1]);
+    PairPath path (switches, p, factor, boost[0], boost[1], *driveFilters[0], *driveFilters[1], highPass[0],
+                   highPass[1], *postFilters[0], *postFilters[1]);
 
     PairPath::Lanes last = ChannelPair::pair (lastOutput[0], lastOutput[1]);
     PairPath::Lanes lastWet = _mm_setzero_ps();
@@ -579,7 +579,8 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
         if (switches.feedsBack)
             path.run<true> (frames[0], frames[1], numFrames, chunkLeft, chunkRight, last, scratch[0], scratch[1]);
         else
-            lastWet = path.run<false> (frames[0], frames[1], numFrames, chunkLeft, chunkRight, last, scratch[0], scratch[1]);
+            lastWet =
+                path.run<false> (frames[0], frames[1], numFrames, chunkLeft, chunkRight, last, scratch[0], scratch[1]);
     }
 
     path.finish();

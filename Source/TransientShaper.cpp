@@ -18,9 +18,13 @@ float onePoleCoefficient (float seconds, float sampleRate)
 constexpr float defaultTime = 0.03f;
 } // namespace
 
-EnvelopeFollower::EnvelopeFollower() : EnvelopeFollower (44100.0f) {}
+EnvelopeFollower::EnvelopeFollower()
+    : EnvelopeFollower (44100.0f)
+{
+}
 
-EnvelopeFollower::EnvelopeFollower (float rate) : sampleRate (rate)
+EnvelopeFollower::EnvelopeFollower (float rate)
+    : sampleRate (rate)
 {
     setTimes (defaultTime, defaultTime);
 }
@@ -70,9 +74,13 @@ float EnvelopeFollower::toDecibels (float v)
     return 10.0f * fastLog10 (v);
 }
 
-TransientShaper::TransientShaper() : TransientShaper (44100.0f) {}
+TransientShaper::TransientShaper()
+    : TransientShaper (44100.0f)
+{
+}
 
-TransientShaper::TransientShaper (float rate) : sampleRate (rate)
+TransientShaper::TransientShaper (float rate)
+    : sampleRate (rate)
 {
     followers.push_back (std::make_unique<EnvelopeFollower> (rate));
     followers.push_back (std::make_unique<EnvelopeFollower> (rate));
@@ -125,8 +133,8 @@ float TransientShaper::processSample (float x)
     const float b = static_cast<float> (static_cast<double> (slow) + 1e-7);
     lastEnvelope = a;
 
-    const float gain = a >= b ? attackGain * (toDecibels (a) - toDecibels (b))
-                              : sustainGain * (toDecibels (b) - toDecibels (a));
+    const float gain =
+        a >= b ? attackGain * (toDecibels (a) - toDecibels (b)) : sustainGain * (toDecibels (b) - toDecibels (a));
     lastGainDb = gain;
     return gain;
 }

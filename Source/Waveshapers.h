@@ -128,8 +128,8 @@ inline float padeTanhClipped (float x)
 {
     const double xd = static_cast<double> (x);
     const double s = xd * xd;
-    const double y = xd * (s * (s * (378.0 + s) + 17325.0) + 135135.0)
-                     / (s * (s * (28.0 * s + 3150.0) + 62370.0) + 135135.0 + 1e-6);
+    const double y =
+        xd * (s * (s * (378.0 + s) + 17325.0) + 135135.0) / (s * (s * (28.0 * s + 3150.0) + 62370.0) + 135135.0 + 1e-6);
     const float yf = static_cast<float> (y);
 
     if (yf > 1.0f)

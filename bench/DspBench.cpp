@@ -75,7 +75,10 @@ class DirectDecimator
 {
 public:
     DirectDecimator (int factorIn, const float* kernelIn, int lengthIn, float gainIn)
-        : factor (factorIn), kernel (kernelIn), length (lengthIn), gain (gainIn),
+        : factor (factorIn),
+          kernel (kernelIn),
+          length (lengthIn),
+          gain (gainIn),
           buffer (static_cast<std::size_t> (length - 1 + subBlock * factorIn), 0.0f)
     {
     }
@@ -111,7 +114,8 @@ private:
 void BM_DownsamplerDirect (benchmark::State& state)
 {
     const bool eight = factorOf (state) == 8;
-    DirectDecimator down (factorOf (state), eight ? ResamplerKernels::kernel73.data() : ResamplerKernels::kernel37.data(),
+    DirectDecimator down (factorOf (state),
+                          eight ? ResamplerKernels::kernel73.data() : ResamplerKernels::kernel37.data(),
                           eight ? 73 : 37, eight ? 0.2911547f : 0.5823094f);
     const auto in = noise (oversampled (state));
     std::vector<float> out (subBlock);

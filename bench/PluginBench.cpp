@@ -62,11 +62,16 @@ const char* settingName (int setting)
 {
     switch (setting)
     {
-        case x2PostFilter: return "x2 + post filter";
-        case tubeFeedback: return "tube, x2, post filter, feedback 0.5";
-        case transistorX2: return "transistor, x2 + post filter";
-        case transistorFeedback: return "transistor, Alt., x2, post filter, feedback 0.5";
-        default: return "initial preset";
+        case x2PostFilter:
+            return "x2 + post filter";
+        case tubeFeedback:
+            return "tube, x2, post filter, feedback 0.5";
+        case transistorX2:
+            return "transistor, x2 + post filter";
+        case transistorFeedback:
+            return "transistor, Alt., x2, post filter, feedback 0.5";
+        default:
+            return "initial preset";
     }
 }
 
@@ -122,7 +127,9 @@ void BM_Plugin (benchmark::State& state)
 
     for (int i = 0; i < length; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.4f * std::sin (6.2831853f * 220.0f * static_cast<float> (i) / static_cast<float> (rate)) + noise (random));
+            input.setSample (ch, i,
+                             0.4f * std::sin (6.2831853f * 220.0f * static_cast<float> (i) / static_cast<float> (rate))
+                                 + noise (random));
 
     juce::AudioBuffer<float> block (4, blockSize);
     block.clear();
@@ -162,5 +169,8 @@ void pluginArguments (benchmark::internal::Benchmark* b)
                     b->Args ({ rate, quality, block, setting });
 }
 
-BENCHMARK (BM_Plugin)->Apply (pluginArguments)->ArgNames ({ "rate", "hq", "block", "setting" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Plugin)
+    ->Apply (pluginArguments)
+    ->ArgNames ({ "rate", "hq", "block", "setting" })
+    ->Unit (benchmark::kMicrosecond);
 } // namespace

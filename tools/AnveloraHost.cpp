@@ -111,34 +111,62 @@ Options parse (int argc, char** argv)
             return juce::String (argv[++i]);
         };
 
-        if (arg == "--plugin") o.plugin = next();
-        else if (arg == "--info") o.info = true;
-        else if (arg == "--state-in") o.stateIn = next();
-        else if (arg == "--state-out") o.stateOut = next();
-        else if (arg == "--component-state-out") o.componentStateOut = next();
-        else if (arg == "--editor-snapshot") o.editorSnapshot = next();
-        else if (arg == "--editor-scale") o.editorScale = next().getDoubleValue();
-        else if (arg == "--editor-idle") o.editorIdleSeconds = next().getDoubleValue();
-        else if (arg == "--set") o.sets.add (next());
-        else if (arg == "--render") o.render = next();
-        else if (arg == "--in") o.inFile = next();
-        else if (arg == "--write-input") o.writeInput = next();
-        else if (arg == "--signal") o.signal = next();
-        else if (arg == "--seconds") o.seconds = next().getDoubleValue();
-        else if (arg == "--frequency") o.frequency = next().getDoubleValue();
-        else if (arg == "--level") o.levelDb = next().getDoubleValue();
-        else if (arg == "--sidechain") o.sidechain = next();
-        else if (arg == "--rate") o.rate = next().getDoubleValue();
-        else if (arg == "--offline") o.offline = true;
-        else if (arg == "--print-values") o.printValues = true;
-        else if (arg == "--at") o.actions.add (next());
-        else if (arg == "--bursts") o.bursts = true;
-        else if (arg == "--no-sidechain-bus") o.noSidechainBus = true;
-        else if (arg == "--count-allocations") o.countAllocations = true;
-        else if (arg == "--two-editors") o.twoEditors = true;
-        else if (arg == "--watch") o.watch = next();
-        else if (arg == "--fuzz-states") o.fuzzStates = next();
-        else if (arg == "--fuzz-out") o.fuzzOut = next();
+        if (arg == "--plugin")
+            o.plugin = next();
+        else if (arg == "--info")
+            o.info = true;
+        else if (arg == "--state-in")
+            o.stateIn = next();
+        else if (arg == "--state-out")
+            o.stateOut = next();
+        else if (arg == "--component-state-out")
+            o.componentStateOut = next();
+        else if (arg == "--editor-snapshot")
+            o.editorSnapshot = next();
+        else if (arg == "--editor-scale")
+            o.editorScale = next().getDoubleValue();
+        else if (arg == "--editor-idle")
+            o.editorIdleSeconds = next().getDoubleValue();
+        else if (arg == "--set")
+            o.sets.add (next());
+        else if (arg == "--render")
+            o.render = next();
+        else if (arg == "--in")
+            o.inFile = next();
+        else if (arg == "--write-input")
+            o.writeInput = next();
+        else if (arg == "--signal")
+            o.signal = next();
+        else if (arg == "--seconds")
+            o.seconds = next().getDoubleValue();
+        else if (arg == "--frequency")
+            o.frequency = next().getDoubleValue();
+        else if (arg == "--level")
+            o.levelDb = next().getDoubleValue();
+        else if (arg == "--sidechain")
+            o.sidechain = next();
+        else if (arg == "--rate")
+            o.rate = next().getDoubleValue();
+        else if (arg == "--offline")
+            o.offline = true;
+        else if (arg == "--print-values")
+            o.printValues = true;
+        else if (arg == "--at")
+            o.actions.add (next());
+        else if (arg == "--bursts")
+            o.bursts = true;
+        else if (arg == "--no-sidechain-bus")
+            o.noSidechainBus = true;
+        else if (arg == "--count-allocations")
+            o.countAllocations = true;
+        else if (arg == "--two-editors")
+            o.twoEditors = true;
+        else if (arg == "--watch")
+            o.watch = next();
+        else if (arg == "--fuzz-states")
+            o.fuzzStates = next();
+        else if (arg == "--fuzz-out")
+            o.fuzzOut = next();
         else if (arg == "--click")
         {
             const auto value = next();
@@ -201,19 +229,20 @@ juce::String formatClassId (const Steinberg::TUID cid)
 // scanner does, to show what JUCE's hosting layer does not expose.
 void printFactory (const juce::File& bundle)
 {
-    const auto so = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto so =
+        bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     void* handle = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         fail ("cannot open " + so.getFullPathName());
 
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
     using ModuleEntry = bool (*) (void*);
     using ModuleExit = bool (*)();
     auto entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry"));
     auto exitFn = reinterpret_cast<ModuleExit> (dlsym (handle, "ModuleExit"));
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
-    std::printf ("entry points: GetPluginFactory %s, ModuleEntry %s, ModuleExit %s\n",
-                 getFactory ? "yes" : "no", entry ? "yes" : "no", exitFn ? "yes" : "no");
+    std::printf ("entry points: GetPluginFactory %s, ModuleEntry %s, ModuleExit %s\n", getFactory ? "yes" : "no",
+                 entry ? "yes" : "no", exitFn ? "yes" : "no");
     if (getFactory == nullptr)
         fail ("no GetPluginFactory in " + so.getFullPathName());
     if (entry != nullptr)
@@ -238,8 +267,8 @@ void printFactory (const juce::File& bundle)
             {
                 std::printf ("class %d: name \"%s\" category \"%s\" subcategories \"%s\" version \"%s\" sdk \"%s\" "
                              "cardinality %d id %s\n",
-                             (int) i, info2.name, info2.category, info2.subCategories, info2.version,
-                             info2.sdkVersion, (int) info2.cardinality, formatClassId (info2.cid).toRawUTF8());
+                             (int) i, info2.name, info2.category, info2.subCategories, info2.version, info2.sdkVersion,
+                             (int) info2.cardinality, formatClassId (info2.cid).toRawUTF8());
             }
             else
             {
@@ -279,8 +308,8 @@ void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription
         {
             auto* bus = plugin.getBus (isInput, i);
             std::printf ("bus: %s %d \"%s\" channels %d default %d enabled %d\n", isInput ? "input" : "output", i,
-                         bus->getName().toRawUTF8(), bus->getNumberOfChannels(),
-                         bus->getDefaultLayout().size(), bus->isEnabled() ? 1 : 0);
+                         bus->getName().toRawUTF8(), bus->getNumberOfChannels(), bus->getDefaultLayout().size(),
+                         bus->isEnabled() ? 1 : 0);
         }
 
     std::printf ("latency: %d samples\n", plugin.getLatencySamples());
@@ -293,8 +322,8 @@ void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription
     for (auto* p : params)
         std::printf ("parameter %d: id \"%s\" name \"%s\" default %.9g value %.9g text \"%s\" automatable %d\n",
                      p->getParameterIndex(), parameterId (p).toRawUTF8(), p->getName (100).toRawUTF8(),
-                     (double) p->getDefaultValue(), (double) p->getValue(),
-                     p->getText (p->getValue(), 100).toRawUTF8(), p->isAutomatable() ? 1 : 0);
+                     (double) p->getDefaultValue(), (double) p->getValue(), p->getText (p->getValue(), 100).toRawUTF8(),
+                     p->isAutomatable() ? 1 : 0);
 }
 
 void printValues (juce::AudioPluginInstance& plugin)
@@ -347,7 +376,8 @@ juce::AudioBuffer<float> generate (const Options& o, double rate)
             // A kick on every beat at 120 BPM and a snare-like noise burst on the off-beats.
             const double beat = 0.5, pos = std::fmod (t, beat);
             const bool offBeat = std::fmod (t, 2 * beat) >= beat;
-            const double kickPhase = juce::MathConstants<double>::twoPi * (50.0 * pos + 6.0 * (1.0 - std::exp (-pos * 30.0)));
+            const double kickPhase =
+                juce::MathConstants<double>::twoPi * (50.0 * pos + 6.0 * (1.0 - std::exp (-pos * 30.0)));
             const float kick = (float) (std::sin (kickPhase) * std::exp (-pos * 9.0));
             const float snare = offBeat ? (float) (0.7 * std::exp (-pos * 25.0)) * uniform (random) : 0.0f;
             left = right = 0.8f * kick + snare;
@@ -422,7 +452,8 @@ std::vector<Action> parseActions (const Options& o, double rate)
         actions.push_back ({ (int) std::lround (a.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate),
                              a.fromFirstOccurrenceOf (":", false, false) });
     }
-    std::stable_sort (actions.begin(), actions.end(), [] (const auto& x, const auto& y) { return x.position < y.position; });
+    std::stable_sort (actions.begin(), actions.end(),
+                      [] (const auto& x, const auto& y) { return x.position < y.position; });
     return actions;
 }
 
@@ -546,7 +577,12 @@ void render (juce::AudioPluginInstance& plugin, const Options& o)
     }
 
     std::atomic<bool> finished { false };
-    std::thread thread ([&] { audioThread(); finished = true; });
+    std::thread thread (
+        [&]
+        {
+            audioThread();
+            finished = true;
+        });
     while (! finished)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     thread.join();
@@ -703,7 +739,10 @@ void fuzzStates (juce::AudioPluginInstance& plugin, const Options& o)
     std::printf ("fuzzed: %d states\n", (int) blobs.size() - 1);
 }
 
-int xErrorHandler (Display*, XErrorEvent*) { return 0; }
+int xErrorHandler (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 // Reads a window's pixels (its children included) as the X server shows them.
 juce::Image grabWindow (::Window window, int width, int height)
@@ -731,8 +770,9 @@ juce::Image grabWindow (::Window window, int width, int height)
             for (int x = 0; x < width; ++x)
             {
                 const auto p = XGetPixel (grabbed, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                           (juce::uint8) (p & 0xff)));
+                pixels.setPixelColour (x, y,
+                                       juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                     (juce::uint8) (p & 0xff)));
             }
 
         XDestroyImage (grabbed);
@@ -817,7 +857,8 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstanc
 juce::Image grabEditor (juce::AudioProcessorEditor& editor)
 {
     if (auto* peer = editor.getPeer())
-        return grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor.getWidth(), editor.getHeight());
+        return grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor.getWidth(),
+                           editor.getHeight());
     return {};
 }
 
@@ -912,12 +953,14 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
         return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
     };
 
-    std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+    std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no",
+                 clickChanges() ? "changed" : "unchanged");
 
     firstEditor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    std::printf ("first closed: repaint %s, click %s\n", repaints() ? "yes" : "no", clickChanges() ? "changed" : "unchanged");
+    std::printf ("first closed: repaint %s, click %s\n", repaints() ? "yes" : "no",
+                 clickChanges() ? "changed" : "unchanged");
     std::fflush (stdout);
 
     secondEditor.reset();
@@ -929,8 +972,8 @@ double cpuSeconds()
 {
     rusage self {};
     getrusage (RUSAGE_SELF, &self);
-    return (double) self.ru_utime.tv_sec + (double) self.ru_utime.tv_usec * 1e-6
-           + (double) self.ru_stime.tv_sec + (double) self.ru_stime.tv_usec * 1e-6;
+    return (double) self.ru_utime.tv_sec + (double) self.ru_utime.tv_usec * 1e-6 + (double) self.ru_stime.tv_sec
+           + (double) self.ru_stime.tv_usec * 1e-6;
 }
 
 // What an idle session costs: the message loop runs with the transport
@@ -980,7 +1023,7 @@ int run (const Options& o)
 
     juce::String error;
     auto plugin = format.createInstanceFromDescription (*found[0], o.rate > 0 ? o.rate : 48000.0,
-                                                         o.randomMax > 0 ? o.randomMax : o.block, error);
+                                                        o.randomMax > 0 ? o.randomMax : o.block, error);
     if (plugin == nullptr)
         fail ("cannot create the plug-in: " + error);
 
@@ -1005,7 +1048,9 @@ int run (const Options& o)
     {
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
+        if (! juce::File::getCurrentWorkingDirectory()
+                  .getChildFile (o.stateOut)
+                  .replaceWithData (state.getData(), state.getSize()))
             fail ("cannot write " + o.stateOut);
         std::printf ("state: %d bytes\n", (int) state.getSize());
     }
@@ -1013,7 +1058,9 @@ int run (const Options& o)
     if (o.componentStateOut.isNotEmpty())
     {
         const auto state = getComponentState (*plugin);
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.componentStateOut).replaceWithData (state.getData(), state.getSize()))
+        if (! juce::File::getCurrentWorkingDirectory()
+                  .getChildFile (o.componentStateOut)
+                  .replaceWithData (state.getData(), state.getSize()))
             fail ("cannot write " + o.componentStateOut);
     }
 

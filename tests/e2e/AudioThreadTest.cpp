@@ -30,8 +30,14 @@ class AudioThreadAllocations : public ::testing::TestWithParam<AllocationCase>
 // of its thread-local flag on the audio thread) and feeds NaN, inf and 3e38.
 TEST_P (AudioThreadAllocations, NoneInAnyProcessCall)
 {
-    std::vector<std::string> args = { "--render", workPath (std::string ("allocations-") + GetParam().name + ".wav"),
-                                      "--count-allocations", "--bursts", "--signal", "drums", "--seconds", "1.5" };
+    std::vector<std::string> args = { "--render",
+                                      workPath (std::string ("allocations-") + GetParam().name + ".wav"),
+                                      "--count-allocations",
+                                      "--bursts",
+                                      "--signal",
+                                      "drums",
+                                      "--seconds",
+                                      "1.5" };
     args.insert (args.end(), GetParam().arguments.begin(), GetParam().arguments.end());
 
     const auto host = runHost (args);
@@ -69,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, AudioThreadAllocations,
     ::testing::Values (
         AllocationCase { "RealTimeSideChain",
-                         { "--sidechain", "copy", "--block", "random:4096:11", "--set", "Ext. Sidechain=1",
-                           "--at", "0.5:--Playback Quality--=1", "--at", "1.0:Drive=0.9" } },
+                         { "--sidechain", "copy", "--block", "random:4096:11", "--set", "Ext. Sidechain=1", "--at",
+                           "0.5:--Playback Quality--=1", "--at", "1.0:Drive=0.9" } },
         AllocationCase { "OfflineSideChain",
                          { "--offline", "--sidechain", "signal", "--block", "random:4096:12", "--set",
                            "--RenderQuality--=1", "--at", "0.4:Ext. Sidechain=1", "--at", "0.9:x2=1" } },
@@ -80,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P (
         AllocationCase { "OfflineNoSideChainBus",
                          { "--offline", "--no-sidechain-bus", "--block", "random:4096:14", "--at", "0.6:x2=1" } },
         AllocationCase { "ModeFlipsWithoutPreparation",
-                         { "--sidechain", "copy", "--block", "random:4096:15", "--set", "--RenderQuality--=1",
-                           "--at", "0.4:offline", "--at", "0.8:realtime", "--at", "1.0:Drive Model=0",
-                           "--at", "1.2:offline" } }),
+                         { "--sidechain", "copy", "--block", "random:4096:15", "--set", "--RenderQuality--=1", "--at",
+                           "0.4:offline", "--at", "0.8:realtime", "--at", "1.0:Drive Model=0", "--at",
+                           "1.2:offline" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
@@ -95,12 +101,18 @@ constexpr int offlineFrom = 24000, realTimeFrom = 48000;
 std::vector<float> renderWithExport (const char* renderQuality, const std::string& name)
 {
     const auto out = workPath ("export-" + name + ".wav");
-    const auto host = runHost ({ "--render", out, "--write-input", workPath ("export-input.wav"), "--signal", "drums",
-                                 "--seconds", "1.5", "--rate", "48000", "--block", std::to_string (blockSize),
-                                 "--set", "--Playback Quality--=0", "--set", std::string ("--RenderQuality--=") + renderQuality,
-                                 "--set", "x2=1", "--set", "Drive=0.8",
-                                 "--at", std::to_string (offlineFrom / rate) + ":offline",
-                                 "--at", std::to_string (realTimeFrom / rate) + ":realtime" });
+    const auto host = runHost ({ "--render",      out,
+                                 "--write-input", workPath ("export-input.wav"),
+                                 "--signal",      "drums",
+                                 "--seconds",     "1.5",
+                                 "--rate",        "48000",
+                                 "--block",       std::to_string (blockSize),
+                                 "--set",         "--Playback Quality--=0",
+                                 "--set",         std::string ("--RenderQuality--=") + renderQuality,
+                                 "--set",         "x2=1",
+                                 "--set",         "Drive=0.8",
+                                 "--at",          std::to_string (offlineFrom / rate) + ":offline",
+                                 "--at",          std::to_string (realTimeFrom / rate) + ":realtime" });
     EXPECT_EQ (host.exitCode, 0) << host.output;
     return readFloatWav (out)[0];
 }
@@ -117,7 +129,10 @@ TEST (HostExport, RenderQualityAppliesWhileBlocksAreOfflineWithoutPreparation)
     const auto exportStart = (size_t) roundUp (offlineFrom), exportEnd = (size_t) roundUp (realTimeFrom);
 
     auto differ = [&] (size_t from, size_t to)
-    { return ! std::equal (withRenderQuality.begin() + (long) from, withRenderQuality.begin() + (long) to, without.begin() + (long) from); };
+    {
+        return ! std::equal (withRenderQuality.begin() + (long) from, withRenderQuality.begin() + (long) to,
+                             without.begin() + (long) from);
+    };
 
     EXPECT_FALSE (differ (0, exportStart)) << "the render quality must not act in real time";
     EXPECT_TRUE (differ (exportStart, exportEnd)) << "the export ignored the render quality";
@@ -126,8 +141,9 @@ TEST (HostExport, RenderQualityAppliesWhileBlocksAreOfflineWithoutPreparation)
     // same output as through the VST3 wrapper's per-block processing mode.
     const auto input = readFloatWav (workPath ("export-input.wav"));
     AnveloraAudioProcessor processor;
-    for (const auto& [name, value] : { std::pair { "--Playback Quality--", 0.0f }, std::pair { "--RenderQuality--", 1.0f },
-                                       std::pair { "x2", 1.0f }, std::pair { "Drive", 0.8f } })
+    for (const auto& [name, value] :
+         { std::pair { "--Playback Quality--", 0.0f }, std::pair { "--RenderQuality--", 1.0f },
+           std::pair { "x2", 1.0f }, std::pair { "Drive", 0.8f } })
         for (auto* p : processor.getParameters())
             if (p->getName (100) == juce::String (name))
                 p->setValueNotifyingHost (value);

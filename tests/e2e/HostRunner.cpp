@@ -82,8 +82,7 @@ PrivateDisplay::PrivateDisplay()
         dup2 (devNull, 1);
         dup2 (devNull, 2);
         // Large enough for the editor at content scale 2 (1672x900).
-        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-                (char*) nullptr);
+        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", (char*) nullptr);
         _exit (127);
     }
 
@@ -145,11 +144,22 @@ std::vector<std::vector<float>> readFloatWav (const std::string& path, double* s
 {
     std::ifstream in (path, std::ios::binary);
     std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp (bytes.data(), "RIFF", 4) != 0 || std::memcmp (bytes.data() + 8, "WAVE", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp (bytes.data(), "RIFF", 4) != 0
+        || std::memcmp (bytes.data() + 8, "WAVE", 4) != 0)
         throw std::runtime_error ("not a WAV file: " + path);
 
-    auto u16 = [&] (size_t at) { std::uint16_t v; std::memcpy (&v, bytes.data() + at, 2); return v; };
-    auto u32 = [&] (size_t at) { std::uint32_t v; std::memcpy (&v, bytes.data() + at, 4); return v; };
+    auto u16 = [&] (size_t at)
+    {
+        std::uint16_t v;
+        std::memcpy (&v, bytes.data() + at, 2);
+        return v;
+    };
+    auto u32 = [&] (size_t at)
+    {
+        std::uint32_t v;
+        std::memcpy (&v, bytes.data() + at, 4);
+        return v;
+    };
 
     int channels = 0, bits = 0;
     for (size_t pos = 12; pos + 8 <= bytes.size();)

@@ -57,7 +57,8 @@ anvelora::e2e::HostResult* LoadedBundle::info = nullptr;
 TEST_F (LoadedBundle, HostLoadsItCleanly)
 {
     ASSERT_EQ (info->exitCode, 0) << info->output;
-    EXPECT_EQ (info->linesStartingWith ("entry points: GetPluginFactory yes, ModuleEntry yes, ModuleExit yes").size(), 1u);
+    EXPECT_EQ (info->linesStartingWith ("entry points: GetPluginFactory yes, ModuleEntry yes, ModuleExit yes").size(),
+               1u);
 }
 
 TEST_F (LoadedBundle, FactoryPublishesComponentAndControllerWithTheirClassIds)
@@ -79,7 +80,10 @@ TEST_F (LoadedBundle, FactoryPublishesComponentAndControllerWithTheirClassIds)
 
 TEST_F (LoadedBundle, ReportsItsDescriptionBusesLatencyAndTail)
 {
-    EXPECT_EQ (info->linesStartingWith ("plugin: name \"Anvelora\" vendor \"Corvane\" version \"1.1.1\" category \"Fx\"").size(), 1u)
+    EXPECT_EQ (
+        info->linesStartingWith ("plugin: name \"Anvelora\" vendor \"Corvane\" version \"1.1.1\" category \"Fx\"")
+            .size(),
+        1u)
         << info->output;
 
     const auto buses = info->linesStartingWith ("bus: ");

@@ -35,9 +35,11 @@ void PrintTo (const RenderCase& c, std::ostream* os)
 
 std::vector<std::string> hostArguments (const RenderCase& rc, const std::string& out, const std::string& in)
 {
-    std::vector<std::string> args = { "--render", out, "--write-input", in, "--signal", rc.signal, "--seconds", "1.5",
-                                      "--rate", std::to_string ((int) rc.rate), "--block", rc.block,
-                                      "--sidechain", rc.sidechain };
+    std::vector<std::string> args = {
+        "--render", out,         "--write-input", in,          "--signal",
+        rc.signal,  "--seconds", "1.5",           "--rate",    std::to_string ((int) rc.rate),
+        "--block",  rc.block,    "--sidechain",   rc.sidechain
+    };
     if (rc.offline)
         args.push_back ("--offline");
 
@@ -185,21 +187,62 @@ INSTANTIATE_TEST_SUITE_P (
         RenderCase { "InitialPresetSine44k", "sine", 44100, false, "512", "none", {} },
         RenderCase { "InitialPresetDrumsOffline48k", "drums", 48000, true, "512", "none", {} },
         RenderCase { "InitialPresetNoise96kRandomBlocks", "noise", 96000, false, "random:2048:7", "none", {} },
-        RenderCase { "TransistorFoldDrums48kHq", "drums", 48000, false, "256", "none",
-                     { { "Drive Model", 0.0f }, { "Drive", 0.8f }, { "Morph Amount", 0.8f },
+        RenderCase { "TransistorFoldDrums48kHq",
+                     "drums",
+                     48000,
+                     false,
+                     "256",
+                     "none",
+                     { { "Drive Model", 0.0f },
+                       { "Drive", 0.8f },
+                       { "Morph Amount", 0.8f },
                        { "--Playback Quality--", 1.0f } } },
-        RenderCase { "AltX2NoiseOffline44k", "noise", 44100, true, "random:1024:3", "none",
-                     { { "Drive Model", 0.0f }, { "Alt.", 1.0f }, { "x2", 1.0f }, { "Drive", 0.6f },
+        RenderCase { "AltX2NoiseOffline44k",
+                     "noise",
+                     44100,
+                     true,
+                     "random:1024:3",
+                     "none",
+                     { { "Drive Model", 0.0f },
+                       { "Alt.", 1.0f },
+                       { "x2", 1.0f },
+                       { "Drive", 0.6f },
                        { "--RenderQuality--", 0.0f } } },
-        RenderCase { "BypassedCircuitSine96kHq", "sine", 96000, false, "480", "none",
-                     { { "Drive Model", 0.0f }, { "Bypass Drive Circuit", 1.0f }, { "Drive Filter Q", 0.9f },
-                       { "Drive Filter Cutoff", 0.5f }, { "--Playback Quality--", 1.0f } } },
-        RenderCase { "TubeX2PostFilterFeedbackDrums44kHq", "drums", 44100, false, "64", "none",
-                     { { "x2", 1.0f }, { "PF On/Off", 1.0f }, { "PF Cutoff Mod. Amount", 0.9f },
-                       { "Feedback", 0.6f }, { "--Playback Quality--", 1.0f } } },
-        RenderCase { "SideChainKeyedSine48k", "sine", 48000, false, "333", "signal",
+        RenderCase { "BypassedCircuitSine96kHq",
+                     "sine",
+                     96000,
+                     false,
+                     "480",
+                     "none",
+                     { { "Drive Model", 0.0f },
+                       { "Bypass Drive Circuit", 1.0f },
+                       { "Drive Filter Q", 0.9f },
+                       { "Drive Filter Cutoff", 0.5f },
+                       { "--Playback Quality--", 1.0f } } },
+        RenderCase { "TubeX2PostFilterFeedbackDrums44kHq",
+                     "drums",
+                     44100,
+                     false,
+                     "64",
+                     "none",
+                     { { "x2", 1.0f },
+                       { "PF On/Off", 1.0f },
+                       { "PF Cutoff Mod. Amount", 0.9f },
+                       { "Feedback", 0.6f },
+                       { "--Playback Quality--", 1.0f } } },
+        RenderCase { "SideChainKeyedSine48k",
+                     "sine",
+                     48000,
+                     false,
+                     "333",
+                     "signal",
                      { { "Ext. Sidechain", 1.0f }, { "Punch", 0.95f }, { "Drive Mod. Amount", 0.9f } } },
-        RenderCase { "FullFeedbackNoiseOffline48kHq", "noise", 48000, true, "1000", "none",
+        RenderCase { "FullFeedbackNoiseOffline48kHq",
+                     "noise",
+                     48000,
+                     true,
+                     "1000",
+                     "none",
                      { { "Feedback", 1.0f }, { "Mix", 1.0f }, { "Drive", 0.7f }, { "--RenderQuality--", 1.0f } } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
@@ -212,7 +255,8 @@ TEST (BundleRenderBlocks, RandomBlockSizesAgreeWithFixedBlocks)
         // The seed also drives the signal's noise: keep the default for both.
         for (const char* block : { "512", "random:2048" })
         {
-            const auto out = workPath (std::string ("blocks-") + quality + "-" + (block[0] == 'r' ? "random" : "fixed") + ".wav");
+            const auto out =
+                workPath (std::string ("blocks-") + quality + "-" + (block[0] == 'r' ? "random" : "fixed") + ".wav");
             const auto host = runHost ({ "--render", out, "--signal", "drums", "--seconds", "1.5", "--rate", "48000",
                                          "--block", block, "--set", std::string ("--Playback Quality--=") + quality,
                                          "--set", "x2=1", "--set", "Punch=0.9", "--set", "Drive Mod. Amount=0.8" });

@@ -40,7 +40,8 @@ void writeBlobs (const std::string& path, const std::vector<const Blob*>& blobs)
     for (const auto* blob : blobs)
     {
         const auto size = (std::uint32_t) blob->size();
-        const char length[] { (char) (size & 0xff), (char) ((size >> 8) & 0xff), (char) ((size >> 16) & 0xff), (char) (size >> 24) };
+        const char length[] { (char) (size & 0xff), (char) ((size >> 8) & 0xff), (char) ((size >> 16) & 0xff),
+                              (char) (size >> 24) };
         out.write (length, 4);
         out.write (blob->data(), (std::streamsize) blob->size());
     }
@@ -94,7 +95,8 @@ std::map<std::string, std::string> attributes (const Blob& processorState)
 }
 
 // The attributes in which two states differ, for a failure message.
-std::string differences (const std::map<std::string, std::string>& host, const std::map<std::string, std::string>& expected)
+std::string differences (const std::map<std::string, std::string>& host,
+                         const std::map<std::string, std::string>& expected)
 {
     std::set<std::string> names;
     for (const auto* m : { &host, &expected })
@@ -122,7 +124,10 @@ struct Sources
 
 using Random = std::mt19937;
 
-size_t pick (Random& random, size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); }
+size_t pick (Random& random, size_t count)
+{
+    return std::uniform_int_distribution<size_t> (0, count - 1) (random);
+}
 
 // The XML text of a state's processor part and what follows it.
 struct Split
@@ -145,11 +150,32 @@ Blob join (const std::string& text, const std::string& trailer)
     return blob + text + trailer;
 }
 
-const std::vector<std::string> absurdValues {
-    "nan", "-nan", "inf", "-inf", "1e999", "-1e999", "1e-999", "3e38", "-3e38", "1e308", "", " ", "0x10", "1,5",
-    "999999999999999999999999", "-2147483649", "2147483648", "-0", "true", "\xff\xfe", "&amp;&lt;", "&#0;", "&#xD800;",
-    "\xf0\x9f\x8e\xb8", "0.5\"/><x y=\"", std::string (70000, '7')
-};
+const std::vector<std::string> absurdValues { "nan",
+                                              "-nan",
+                                              "inf",
+                                              "-inf",
+                                              "1e999",
+                                              "-1e999",
+                                              "1e-999",
+                                              "3e38",
+                                              "-3e38",
+                                              "1e308",
+                                              "",
+                                              " ",
+                                              "0x10",
+                                              "1,5",
+                                              "999999999999999999999999",
+                                              "-2147483649",
+                                              "2147483648",
+                                              "-0",
+                                              "true",
+                                              "\xff\xfe",
+                                              "&amp;&lt;",
+                                              "&#0;",
+                                              "&#xD800;",
+                                              "\xf0\x9f\x8e\xb8",
+                                              "0.5\"/><x y=\"",
+                                              std::string (70000, '7') };
 
 const std::vector<std::pair<const char*, std::function<Blob (const Sources&, Random&)>>> mutations {
     { "byte flips",
@@ -182,8 +208,15 @@ const std::vector<std::pair<const char*, std::function<Blob (const Sources&, Ran
       [] (const Sources& s, Random& r)
       {
           auto blob = s.state;
-          const std::uint64_t sizes[] { ~0ull, 1ull << 63, blob.size(), blob.size() - 30, blob.size() - 31, blob.size() + 1,
-                                        1ull << 32, 0, (std::uint64_t) r() << 20 | r() };
+          const std::uint64_t sizes[] { ~0ull,
+                                        1ull << 63,
+                                        blob.size(),
+                                        blob.size() - 30,
+                                        blob.size() - 31,
+                                        blob.size() + 1,
+                                        1ull << 32,
+                                        0,
+                                        (std::uint64_t) r() << 20 | r() };
           const auto size = sizes[pick (r, std::size (sizes))];
           std::memcpy (blob.data() + blob.size() - 15 - 8, &size, 8);
           return blob;
@@ -193,8 +226,15 @@ const std::vector<std::pair<const char*, std::function<Blob (const Sources&, Ran
       {
           auto blob = s.state;
           const std::uint32_t textLength = (std::uint32_t) split (blob).text.size();
-          const std::uint32_t lengths[] { 0, 0xffffffffu, 0x7fffffffu, 0x80000000u, textLength + 1, textLength - 1,
-                                          textLength / 2, (std::uint32_t) blob.size() * 3, (std::uint32_t) r() };
+          const std::uint32_t lengths[] { 0,
+                                          0xffffffffu,
+                                          0x7fffffffu,
+                                          0x80000000u,
+                                          textLength + 1,
+                                          textLength - 1,
+                                          textLength / 2,
+                                          (std::uint32_t) blob.size() * 3,
+                                          (std::uint32_t) r() };
           const auto length = lengths[pick (r, std::size (lengths))];
           std::memcpy (blob.data() + 4, &length, 4);
           return blob;
@@ -315,8 +355,8 @@ protected:
                 ++refused;
                 // The whole component state, the wrapper's own bypass included.
                 EXPECT_TRUE (outcome.after[i - from + 1] == outcome.after[0])
-                    << "refused case " << i << " (" << c.kind << ") changed the state:"
-                    << differences (attributes (hostState), attributes (baselineAfter));
+                    << "refused case " << i << " (" << c.kind
+                    << ") changed the state:" << differences (attributes (hostState), attributes (baselineAfter));
                 continue;
             }
 
@@ -326,7 +366,8 @@ protected:
             juce::MemoryBlock expected;
             reference.getStateInformation (expected);
             const auto hostAttributes = attributes (hostState);
-            const auto expectedAttributes = attributes (Blob (static_cast<const char*> (expected.getData()), expected.getSize()));
+            const auto expectedAttributes =
+                attributes (Blob (static_cast<const char*> (expected.getData()), expected.getSize()));
             EXPECT_TRUE (hostAttributes == expectedAttributes)
                 << "accepted case " << i << " (" << c.kind << ") loaded differently through the VST3 interface:"
                 << differences (hostAttributes, expectedAttributes);
@@ -362,6 +403,7 @@ TEST_F (StateFuzz, MutatedStatesThroughTheVst3InterfaceNeverCrashHangOrHalfLoad)
     // The generator reaches both outcomes often.
     EXPECT_GT (refused, 300);
     EXPECT_GT (accepted, 300);
-    std::printf ("%d cases: %d accepted, %d refused, %d crashes or hangs\n", (int) cases.size(), accepted, refused, crashes);
+    std::printf ("%d cases: %d accepted, %d refused, %d crashes or hangs\n", (int) cases.size(), accepted, refused,
+                 crashes);
 }
 } // namespace

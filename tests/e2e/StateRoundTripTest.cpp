@@ -42,8 +42,10 @@ TEST (HostState, RoundTripRestoresEveryParameter)
     // Every parameter gets a value that is neither its default nor the initial preset's.
     // Switches go on, "Boost Amount" lands on one of its 0.01 dB steps, the rest get arbitrary values.
     for (int i = 0; i < 30; ++i)
-        for (const auto& a : { std::string ("--set"),
-                               std::to_string (i) + "=" + (isDiscrete (i) ? std::string ("1") : i == 6 ? std::string ("0.75") : std::to_string (0.03 * i + 0.011)) })
+        for (const auto& a : { std::string ("--set"), std::to_string (i) + "="
+                                                          + (isDiscrete (i) ? std::string ("1")
+                                                             : i == 6       ? std::string ("0.75")
+                                                                            : std::to_string (0.03 * i + 0.011)) })
             args.push_back (a);
 
     const auto saved = runHost (args);

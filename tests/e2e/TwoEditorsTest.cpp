@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 using anvelora::e2e::PrivateDisplay;
 using anvelora::e2e::runHost;
 

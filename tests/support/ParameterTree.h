@@ -9,7 +9,10 @@ namespace anvelora::test
 // that does nothing else (no initial preset, no signal chain).
 struct ParameterTree : StubProcessor
 {
-    ParameterTree() : apvts (*this, nullptr, "state", createParameterLayout()) {}
+    ParameterTree()
+        : apvts (*this, nullptr, "state", createParameterLayout())
+    {
+    }
     juce::AudioProcessorValueTreeState apvts;
 };
 } // namespace anvelora::test

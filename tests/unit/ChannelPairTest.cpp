@@ -36,8 +36,10 @@ void expectSameFloats (PairStep pairStep, LeftStep left, RightStep right, float 
         const float l = scale * a[i], r = 0.5f * scale * b[i];
         const Lanes y = pairStep (static_cast<int> (i), pair (l, r));
         const float expectedLeft = left (static_cast<int> (i), l), expectedRight = right (static_cast<int> (i), r);
-        ASSERT_TRUE (sameBits (lane0 (y), expectedLeft)) << what << " sample " << i << ": " << lane0 (y) << " " << expectedLeft;
-        ASSERT_TRUE (sameBits (lane1 (y), expectedRight)) << what << " sample " << i << ": " << lane1 (y) << " " << expectedRight;
+        ASSERT_TRUE (sameBits (lane0 (y), expectedLeft))
+            << what << " sample " << i << ": " << lane0 (y) << " " << expectedLeft;
+        ASSERT_TRUE (sameBits (lane1 (y), expectedRight))
+            << what << " sample " << i << ": " << lane1 (y) << " " << expectedRight;
     }
 }
 
@@ -52,8 +54,8 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
         PeakPair p;
         p.load (l, r);
         expectSameFloats ([&] (int, Lanes x) { return p.process (x); },
-                          [&] (int, float x) { return l2.processSample (x); }, [&] (int, float x) { return r2.processSample (x); },
-                          1.0f, "peak");
+                          [&] (int, float x) { return l2.processSample (x); },
+                          [&] (int, float x) { return r2.processSample (x); }, 1.0f, "peak");
         p.store (l, r);
         EXPECT_EQ (l.processSample (0.25f), l2.processSample (0.25f));
         EXPECT_EQ (r.processSample (0.25f), r2.processSample (0.25f));
@@ -67,7 +69,14 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
         r.set (15.0f, 0.3f, 2, 0.0f, true), r2.set (15.0f, 0.3f, 2, 0.0f, true);
         BiquadPair p;
         p.load (l, r);
-        auto scalar = [] (BiquadFilter& f) { return [&f] (int, float x) { f.processSample (x, &x); return x; }; };
+        auto scalar = [] (BiquadFilter& f)
+        {
+            return [&f] (int, float x)
+            {
+                f.processSample (x, &x);
+                return x;
+            };
+        };
         expectSameFloats ([&] (int, Lanes x) { return p.process (x); }, scalar (l2), scalar (r2), 1.0f, "biquad");
         p.store (l, r);
         float a = 0.25f, b = 0.25f;
@@ -84,7 +93,8 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
         {
             const float cut = 300.0f + 37.0f * static_cast<float> (i % 200);
             l.set (cut, 1.2f, 1.5f, 1.0f), l2.set (cut, 1.2f, 1.5f, 1.0f);
-            r.set (2.0f * cut, i % 400 < 200 ? 1.9f : 0.0f, 3.0f, 1.0f), r2.set (2.0f * cut, i % 400 < 200 ? 1.9f : 0.0f, 3.0f, 1.0f);
+            r.set (2.0f * cut, i % 400 < 200 ? 1.9f : 0.0f, 3.0f, 1.0f),
+                r2.set (2.0f * cut, i % 400 < 200 ? 1.9f : 0.0f, 3.0f, 1.0f);
         };
         setAll (0);
         SallenKeyPair p;
@@ -98,7 +108,10 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
             }
             return saturated ? p.processSaturated (x) : p.process (x);
         };
-        auto scalar = [&] (SallenKeyFilter& f) { return [&f, saturated] (int, float x) { return saturated ? f.processSampleSaturated (x) : f.processSample (x); }; };
+        auto scalar = [&] (SallenKeyFilter& f) {
+            return [&f, saturated] (int, float x)
+            { return saturated ? f.processSampleSaturated (x) : f.processSample (x); };
+        };
         expectSameFloats (pairStep, scalar (l2), scalar (r2), 3.0f, saturated ? "saturated Sallen-Key" : "Sallen-Key");
         p.store (l, r);
         EXPECT_EQ (l.processSample (0.25f), l2.processSample (0.25f));
@@ -126,11 +139,13 @@ TEST (ChannelPair, ShapersGiveEachChannelsFloats)
     EXPECT_TRUE (sameBits (lane0 (zeroQ), l.passes (0.5f)));
     EXPECT_TRUE (sameBits (lane1 (zeroQ), r.passes (0.0f)));
 
-    expectSameFloats ([&] (int, Lanes x) { return softClip2 (x); }, [&] (int, float x) { return DriveStage::softClip2 (x); },
+    expectSameFloats ([&] (int, Lanes x) { return softClip2 (x); },
+                      [&] (int, float x) { return DriveStage::softClip2 (x); },
                       [&] (int, float x) { return DriveStage::softClip2 (x); }, 8.0f, "soft clip");
     expectSameFloats ([&] (int, Lanes x) { return asymmetricAlgebraicClip (x, pair (0.3f, 1.0f), pair (4.0f, 0.7f)); },
                       [&] (int, float x) { return ::asymmetricAlgebraicClip (x, 0.3f, 4.0f); },
-                      [&] (int, float x) { return ::asymmetricAlgebraicClip (x, 1.0f, 0.7f); }, 3.0f, "asymmetric clip");
+                      [&] (int, float x) { return ::asymmetricAlgebraicClip (x, 1.0f, 0.7f); }, 3.0f,
+                      "asymmetric clip");
 }
 } // namespace
 #endif

@@ -46,12 +46,16 @@ TEST (SharedConstants, FoldersLieBelowTheUsersFolders)
 
 TEST (SharedConstants, Colours)
 {
-    struct Row { juce::Colour colour; juce::uint32 argb; };
+    struct Row
+    {
+        juce::Colour colour;
+        juce::uint32 argb;
+    };
     const Row rows[] = {
-        { colourDarkTeal, 0xFF1E3C43 }, { colourLightBlue, 0xFF7FB9D0 }, { colourOrange, 0xFFFFAA31 },
-        { colourRed, 0xFFFF314E },      { colourCyan, 0xFF80D3E8 },      { colourSlate, 0xFF224858 },
-        { colourSteel, 0xFF406676 },    { colourSteel2, 0xFF406676 },    { colourDeepTeal, 0xFF0C353E },
-        { colourNightTeal, 0xFF092A31 }, { colourInk, 0xFF071D22 },      { colourGreyBlue, 0xFF5A8993 },
+        { colourDarkTeal, 0xFF1E3C43 },  { colourLightBlue, 0xFF7FB9D0 }, { colourOrange, 0xFFFFAA31 },
+        { colourRed, 0xFFFF314E },       { colourCyan, 0xFF80D3E8 },      { colourSlate, 0xFF224858 },
+        { colourSteel, 0xFF406676 },     { colourSteel2, 0xFF406676 },    { colourDeepTeal, 0xFF0C353E },
+        { colourNightTeal, 0xFF092A31 }, { colourInk, 0xFF071D22 },       { colourGreyBlue, 0xFF5A8993 },
     };
     for (const auto& row : rows)
         EXPECT_EQ (row.colour.getARGB(), row.argb) << row.colour.toString();

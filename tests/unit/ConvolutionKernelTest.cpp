@@ -38,7 +38,9 @@ void PrintTo (const Lengths& l, std::ostream* os)
     *os << "input " << l.input << ", kernel " << l.kernel;
 }
 
-class ConvolutionAgainstDirect : public ::testing::TestWithParam<Lengths> {};
+class ConvolutionAgainstDirect : public ::testing::TestWithParam<Lengths>
+{
+};
 
 TEST_P (ConvolutionAgainstDirect, MatchesWithinRounding)
 {
@@ -60,18 +62,14 @@ TEST_P (ConvolutionAgainstDirect, MatchesWithinRounding)
     EXPECT_EQ (out[expected.size()], 123.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (ConvolutionKernelIPP, ConvolutionAgainstDirect,
-                          ::testing::Values (Lengths { 1, 1 }, Lengths { 2, 1 }, Lengths { 1, 5 }, Lengths { 3, 4 },
-                                             Lengths { 128, 37 }, Lengths { 256, 73 }, Lengths { 475, 37 },
-                                             Lengths { 439, 73 }, // 511: 512 points
-                                             Lengths { 440, 73 }, // 512: 1024 points
-                                             Lengths { 441, 73 }, Lengths { 1000, 24 }, Lengths { 4096, 73 },
-                                             Lengths { 32768, 73 }),
-                          [] (const auto& testCase)
-                          {
-                              return "Input" + std::to_string (testCase.param.input) + "Kernel"
-                                     + std::to_string (testCase.param.kernel);
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    ConvolutionKernelIPP, ConvolutionAgainstDirect,
+    ::testing::Values (Lengths { 1, 1 }, Lengths { 2, 1 }, Lengths { 1, 5 }, Lengths { 3, 4 }, Lengths { 128, 37 },
+                       Lengths { 256, 73 }, Lengths { 475, 37 }, Lengths { 439, 73 }, // 511: 512 points
+                       Lengths { 440, 73 },                                           // 512: 1024 points
+                       Lengths { 441, 73 }, Lengths { 1000, 24 }, Lengths { 4096, 73 }, Lengths { 32768, 73 }),
+    [] (const auto& testCase)
+    { return "Input" + std::to_string (testCase.param.input) + "Kernel" + std::to_string (testCase.param.kernel); });
 
 TEST (ConvolutionKernelIPP, ImpulseAndIdentity)
 {

@@ -83,7 +83,8 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             FrameValues frames[maxFrames];
 
             for (int k = 0; k < maxFrames; ++k)
-                control.next (frames[k], 6.0f * std::sin (0.3f * static_cast<float> (k)), static_cast<float> (k + 1) / 32.0f);
+                control.next (frames[k], 6.0f * std::sin (0.3f * static_cast<float> (k)),
+                              static_cast<float> (k + 1) / 32.0f);
 
             std::mt19937 random (static_cast<unsigned> (bits));
             std::uniform_real_distribution<float> level (-1.5f, 1.5f);
@@ -99,8 +100,9 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
 
             Path (switches, p, factor, filtersA->boost, filtersA->drive, filtersA->highPass, filtersA->post)
                 .run<true> (frames, maxFrames, perSample.data(), lastA, scratch);
-            const float lastWet = Path (switches, p, factor, filtersB->boost, filtersB->drive, filtersB->highPass, filtersB->post)
-                                      .run<false> (frames, maxFrames, stepwise.data(), lastB, scratch);
+            const float lastWet =
+                Path (switches, p, factor, filtersB->boost, filtersB->drive, filtersB->highPass, filtersB->post)
+                    .run<false> (frames, maxFrames, stepwise.data(), lastB, scratch);
 
             EXPECT_TRUE (sameBits (perSample, stepwise));
             EXPECT_EQ (lastA, softClip2 (lastWet));

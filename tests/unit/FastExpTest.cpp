@@ -17,7 +17,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
@@ -36,7 +36,8 @@ std::int64_t ulpDistance (float a, float b)
     {
         std::int32_t i = 0;
         std::memcpy (&i, &x, sizeof (i));
-        return i < 0 ? static_cast<std::int64_t> (std::numeric_limits<std::int32_t>::min()) - i : static_cast<std::int64_t> (i);
+        return i < 0 ? static_cast<std::int64_t> (std::numeric_limits<std::int32_t>::min()) - i
+                     : static_cast<std::int64_t> (i);
     };
     const auto d = ordered (a) - ordered (b);
     return d < 0 ? -d : d;
@@ -95,7 +96,8 @@ Sweep sweep (std::uint32_t stride)
 #if defined(__SSE2__)
             float two[4] {};
             _mm_storel_pi (reinterpret_cast<__m64*> (two), FastExp::fastExp2 (_mm_loadu_ps (in)));
-            _mm_storel_pi (reinterpret_cast<__m64*> (two + 2), FastExp::fastExp2 (_mm_movehl_ps (_mm_loadu_ps (in), _mm_loadu_ps (in))));
+            _mm_storel_pi (reinterpret_cast<__m64*> (two + 2),
+                           FastExp::fastExp2 (_mm_movehl_ps (_mm_loadu_ps (in), _mm_loadu_ps (in))));
             ASSERT_EQ (std::memcmp (two, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
 #endif
 #if defined(ANVELORA_FAST_EXP_AVX2)
@@ -103,8 +105,10 @@ Sweep sweep (std::uint32_t stride)
             {
                 float eight[8] {};
                 eightWide (in, eight);
-                ASSERT_EQ (std::memcmp (eight, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
-                ASSERT_EQ (std::memcmp (eight + 4, out, sizeof (float) * static_cast<std::size_t> (n)), 0) << "x = " << in[0];
+                ASSERT_EQ (std::memcmp (eight, out, sizeof (float) * static_cast<std::size_t> (n)), 0)
+                    << "x = " << in[0];
+                ASSERT_EQ (std::memcmp (eight + 4, out, sizeof (float) * static_cast<std::size_t> (n)), 0)
+                    << "x = " << in[0];
             }
 #endif
 
@@ -169,8 +173,9 @@ TEST_P (FastExpMode, GivesTheLibrarysResults)
 #endif
 
     EXPECT_GT (result.checked, 1000000u);
-    std::cout << "  " << result.checked << " arguments, " << result.differFromLibrary << " differ from the library's expf (by "
-              << result.worstUlp << " ulp at most); the library's is not the correctly rounded value for "
+    std::cout << "  " << result.checked << " arguments, " << result.differFromLibrary
+              << " differ from the library's expf (by " << result.worstUlp
+              << " ulp at most); the library's is not the correctly rounded value for "
               << result.libraryNotCorrectlyRounded << "\n";
 }
 

@@ -62,11 +62,16 @@ const char* biquadTypeName (int type)
 {
     switch (type)
     {
-        case 1: return "LowPass";
-        case 2: return "HighPass";
-        case 3: return "BandPass";
-        case 4: return "BandReject";
-        default: return "Type";
+        case 1:
+            return "LowPass";
+        case 2:
+            return "HighPass";
+        case 3:
+            return "BandPass";
+        case 4:
+            return "BandReject";
+        default:
+            return "Type";
     }
 }
 
@@ -84,7 +89,9 @@ void PrintTo (const BiquadCase& c, std::ostream* os)
     *os << biquadCaseName (c);
 }
 
-class BiquadResponse : public ::testing::TestWithParam<BiquadCase> {};
+class BiquadResponse : public ::testing::TestWithParam<BiquadCase>
+{
+};
 
 TEST_P (BiquadResponse, MatchesBilinearButterworthFamily)
 {
@@ -92,7 +99,14 @@ TEST_P (BiquadResponse, MatchesBilinearButterworthFamily)
     BiquadFilter filter (44100.0f, c.type);
     filter.prepare (c.fs);
     filter.set (c.fc, c.resonance, 2, 0.0f, true);
-    const MeasuredResponse response ([&] (float x) { float y; filter.processSample (x, &y); return y; }, 1 << 17);
+    const MeasuredResponse response (
+        [&] (float x)
+        {
+            float y;
+            filter.processSample (x, &y);
+            return y;
+        },
+        1 << 17);
 
     const double r = std::sqrt (2.0) - 0.928 * std::sqrt (2.0) * static_cast<double> (c.resonance);
     const double warpedCut = std::tan (pi * static_cast<double> (c.fc / c.fs));
@@ -145,7 +159,14 @@ TEST (BiquadFilter, ChainHighPassCorners)
         BiquadFilter filter (44100.0f, 2);
         filter.prepare (fs);
         filter.set (fc, 0.0f, 2, 0.0f, true);
-        const MeasuredResponse response ([&] (float x) { float y; filter.processSample (x, &y); return y; }, 1 << 18);
+        const MeasuredResponse response (
+            [&] (float x)
+            {
+                float y;
+                filter.processSample (x, &y);
+                return y;
+            },
+            1 << 18);
         const double rate = static_cast<double> (fs);
 
         EXPECT_NEAR (response.dbAt (static_cast<double> (fc), rate), -3.0, 1.0) << fs;
@@ -169,8 +190,22 @@ TEST (BiquadFilter, BandPassAndBandRejectAreComplementary)
         f->prepare (fs);
     }
 
-    const MeasuredResponse bp ([&] (float x) { float y; bandPass.processSample (x, &y); return y; }, 1 << 15);
-    const MeasuredResponse br ([&] (float x) { float y; bandReject.processSample (x, &y); return y; }, 1 << 15);
+    const MeasuredResponse bp (
+        [&] (float x)
+        {
+            float y;
+            bandPass.processSample (x, &y);
+            return y;
+        },
+        1 << 15);
+    const MeasuredResponse br (
+        [&] (float x)
+        {
+            float y;
+            bandReject.processSample (x, &y);
+            return y;
+        },
+        1 << 15);
 
     EXPECT_NEAR (std::abs (bp.at (centre, fs)), 1.0, 1e-4);
     EXPECT_NEAR (std::abs (br.at (centre, fs)), 0.0, 1e-4);
@@ -181,7 +216,8 @@ TEST (BiquadFilter, BandPassAndBandRejectAreComplementary)
         EXPECT_NEAR (std::norm (bp.at (f, fs)) + std::norm (br.at (f, fs)), 1.0, 1e-4) << f;
 
     // The half-power points lie one bandwidth apart.
-    auto halfPower = [&] (double lo, double hi) {
+    auto halfPower = [&] (double lo, double hi)
+    {
         const bool rising = std::norm (bp.at (lo, fs)) < 0.5;
         for (int i = 0; i < 50; ++i)
         {
@@ -322,14 +358,16 @@ TEST (SallenKeyFilter, SmallSignalResponseMatchesModel)
 {
     const float fs = 192000.0f;
 
-    for (const auto& [cutoff, K] : { std::pair { 1000.0f, 1.0f }, std::pair { 5000.0f, 1.9f }, std::pair { 12000.0f, 0.019f } })
+    for (const auto& [cutoff, K] :
+         { std::pair { 1000.0f, 1.0f }, std::pair { 5000.0f, 1.9f }, std::pair { 12000.0f, 0.019f } })
     {
         SallenKeyFilter filter (fs);
         filter.set (cutoff, K, 1.0f, 1.0f);
         const MeasuredResponse response ([&] (float x) { return filter.processSample (x); }, 1 << 15, 1e-4f);
 
         for (double f : testFrequencies)
-            EXPECT_NEAR (response.dbAt (f, fs), db (std::abs (sallenKeyModel (f, fs, cutoff, K))), 0.02) << cutoff << " " << f;
+            EXPECT_NEAR (response.dbAt (f, fs), db (std::abs (sallenKeyModel (f, fs, cutoff, K))), 0.02)
+                << cutoff << " " << f;
     }
 }
 
@@ -361,7 +399,8 @@ TEST (LadderFilter, SmallSignalResponse)
     LadderFilter ladder;
     ladder.set (0.05, 0.5);
     const double fs = 1.0;
-    const MeasuredResponse response ([&] (float x) { return static_cast<float> (ladder.processSample (x)); }, 1 << 14, 1e-4f);
+    const MeasuredResponse response ([&] (float x) { return static_cast<float> (ladder.processSample (x)); }, 1 << 14,
+                                     1e-4f);
     const double f0 = std::tan (pi * 0.05), r = 40.0 / 9.0 * 0.5;
 
     for (double f : { 0.0, 0.01, 0.04, 0.05, 0.06, 0.1, 0.15 })
@@ -380,7 +419,14 @@ TEST (DCBlocker, Response)
 {
     const float fs = 48000.0f;
     DCBlocker blocker (fs);
-    const MeasuredResponse response ([&] (float x) { float y; blocker.processSample (x, &y); return y; }, 1 << 14);
+    const MeasuredResponse response (
+        [&] (float x)
+        {
+            float y;
+            blocker.processSample (x, &y);
+            return y;
+        },
+        1 << 14);
     const double R = static_cast<double> (1.0f - 250.0f / fs);
 
     for (double f : testFrequencies)

@@ -62,13 +62,27 @@ using Signal = std::vector<std::vector<float>>;
 
 // Settings that move every modulation away from its neutral middle.
 const Settings busy = {
-    { ID::attackTime, 0.85f },      { ID::releaseTime, 0.3f },      { ID::transientShaperSpeed, 0.6f },
-    { ID::transientShaperCharacter, 1.5f }, { ID::boostFreq, 2000.0f }, { ID::boostAmount, 6.0f },
-    { ID::drive, 0.55f },           { ID::driveModAmount, 0.8f },   { ID::morph, 0.35f },
-    { ID::morphModAmount, 0.3f },   { ID::bias, 0.3f },             { ID::biasModAmount, 0.7f },
-    { ID::driveFilterCut, 4000.0f }, { ID::driveFilterRes, 0.5f },  { ID::driveFilterMix, 0.6f },
-    { ID::toneFilterCut, 3000.0f }, { ID::toneFilterCutMod, 0.8f }, { ID::toneFilterRes, 0.4f },
-    { ID::toneFilterMix, 0.7f },    { ID::mix, 0.9f },              { ID::volume, 0.8f },
+    { ID::attackTime, 0.85f },
+    { ID::releaseTime, 0.3f },
+    { ID::transientShaperSpeed, 0.6f },
+    { ID::transientShaperCharacter, 1.5f },
+    { ID::boostFreq, 2000.0f },
+    { ID::boostAmount, 6.0f },
+    { ID::drive, 0.55f },
+    { ID::driveModAmount, 0.8f },
+    { ID::morph, 0.35f },
+    { ID::morphModAmount, 0.3f },
+    { ID::bias, 0.3f },
+    { ID::biasModAmount, 0.7f },
+    { ID::driveFilterCut, 4000.0f },
+    { ID::driveFilterRes, 0.5f },
+    { ID::driveFilterMix, 0.6f },
+    { ID::toneFilterCut, 3000.0f },
+    { ID::toneFilterCutMod, 0.8f },
+    { ID::toneFilterRes, 0.4f },
+    { ID::toneFilterMix, 0.7f },
+    { ID::mix, 0.9f },
+    { ID::volume, 0.8f },
 };
 
 Settings with (Settings base, const Settings& extra)
@@ -117,7 +131,8 @@ const std::vector<GoldenSetting>& goldenSettings()
         { "PostFilter", with (busy, { { ID::toneFilterOnOff, 1.0f } }), {} },
         { "Feedback", with (busy, { { ID::feedback, 0.8f }, { ID::drive, 0.8f } }), {} },
         { "TubeFeedbackPostFilter",
-          with (busy, { { ID::driveModel, 1.0f }, { ID::feedback, 0.7f }, { ID::toneFilterOnOff, 1.0f } }), {} },
+          with (busy, { { ID::driveModel, 1.0f }, { ID::feedback, 0.7f }, { ID::toneFilterOnOff, 1.0f } }),
+          {} },
         { "SideChainKeyed", with (busy, { { ID::extSideChain, 1.0f }, { ID::toneFilterOnOff, 1.0f } }), {} },
         { "MovingParameters", with (busy, { { ID::toneFilterOnOff, 1.0f } }), sweep },
     };
@@ -152,7 +167,12 @@ struct Oscillator
 {
     double c, s = 0.0, cosStep, sinStep;
 
-    Oscillator (double cosine, double sine, double start) : c (start), cosStep (cosine), sinStep (sine) {}
+    Oscillator (double cosine, double sine, double start)
+        : c (start),
+          cosStep (cosine),
+          sinStep (sine)
+    {
+    }
 
     double next()
     {
@@ -169,9 +189,12 @@ Oscillator oscillator (int which)
 {
     switch (which)
     {
-        case 0: return { 0.9995853681937397, 0.02879395236826347, 1.0 };
-        case 1: return { 0.9990614977652303, 0.0433142434205501, 1.0 };
-        default: return { 0.9999691576447897, 0.007853900888711332, 1.0 };
+        case 0:
+            return { 0.9995853681937397, 0.02879395236826347, 1.0 };
+        case 1:
+            return { 0.9990614977652303, 0.0433142434205501, 1.0 };
+        default:
+            return { 0.9999691576447897, 0.007853900888711332, 1.0 };
     }
 }
 
@@ -286,7 +309,8 @@ struct Figures
         std::vector<std::string> n { "RMS left", "RMS right", "peak" };
 
         for (int i = 0; i < numCheckpoints; ++i)
-            n.push_back ("sample " + std::to_string (checkpoint (i) % renderLength) + (checkpoint (i) < renderLength ? " left" : " right"));
+            n.push_back ("sample " + std::to_string (checkpoint (i) % renderLength)
+                         + (checkpoint (i) < renderLength ? " left" : " right"));
 
         return n;
     }
@@ -481,12 +505,14 @@ TEST_P (GoldenRenders, MatchTheReferences)
         for (size_t i = 0; i < now.values.size(); ++i)
         {
             const double difference = now.values[i] - then.values[i];
-            const bool agrees = samePlatform ? now.values[i] == then.values[i] : std::abs (difference) <= figureTolerance;
+            const bool agrees =
+                samePlatform ? now.values[i] == then.values[i] : std::abs (difference) <= figureTolerance;
 
             if (! agrees)
             {
                 figuresAgree = false;
-                changes << "\n  " << names[i] << ": " << then.values[i] << " -> " << now.values[i] << " (by " << difference << ")";
+                changes << "\n  " << names[i] << ": " << then.values[i] << " -> " << now.values[i] << " (by "
+                        << difference << ")";
             }
         }
 

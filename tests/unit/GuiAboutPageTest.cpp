@@ -16,7 +16,8 @@ using guitest::MouseRig;
 
 namespace
 {
-const juce::String defaultSettingsText = "{\r\n  \"PresetPathUser\": " + juce::JSON::toString (userPresetsPath) + "\r\n}";
+const juce::String defaultSettingsText =
+    "{\r\n  \"PresetPathUser\": " + juce::JSON::toString (userPresetsPath) + "\r\n}";
 
 class GuiAboutPage : public ::testing::Test
 {
@@ -148,8 +149,8 @@ TEST_F (GuiAboutPage, BrowseStartsFromTheDefaultFolderWhenTheStoredOneIsNoAbsolu
 TEST_F (GuiAboutPage, ResetRewritesTheDefaultFolderAndAlwaysAnnouncesIt)
 {
     // Even with the default already in force the file is rewritten in full.
-    juce::File (settingsFilePath).replaceWithText ("{\"PresetPathUser\": " + juce::JSON::toString (userPresetsPath)
-                                                   + ", \"Other\": \"kept\"}");
+    juce::File (settingsFilePath)
+        .replaceWithText ("{\"PresetPathUser\": " + juce::JSON::toString (userPresetsPath) + ", \"Other\": \"kept\"}");
     changes.reset(); // it unregisters from the page, so it goes first
     page.reset();
     page = std::make_unique<AboutScene> (processor);
@@ -157,7 +158,8 @@ TEST_F (GuiAboutPage, ResetRewritesTheDefaultFolderAndAlwaysAnnouncesIt)
     page->addChangeListener (&reasonReader);
 
     page->resetUserPresetFolder();
-    EXPECT_EQ ("{\r\n  \"PresetPathUser\": " + juce::JSON::toString (userPresetsPath) + ",\r\n  \"Other\": \"kept\"\r\n}",
+    EXPECT_EQ ("{\r\n  \"PresetPathUser\": " + juce::JSON::toString (userPresetsPath)
+                   + ",\r\n  \"Other\": \"kept\"\r\n}",
                settingsText());
     EXPECT_EQ (1, changes->deliver());
 
@@ -265,10 +267,7 @@ TEST_F (GuiAboutPage, QualitySwitchesSetTheirParametersAndTheHostIsTold)
 TEST_F (GuiAboutPage, ShowsTheFolderFromItsOwnCopyOfTheSettings)
 {
     // A long folder is shown shortened in the folder box.
-    auto folderBox = [this]
-    {
-        return page->createComponentSnapshot (AboutScene::folderTextArea(), false);
-    };
+    auto folderBox = [this] { return page->createComponentSnapshot (AboutScene::folderTextArea(), false); };
 
     const auto withDefault = folderBox();
     chooserAnswer = juce::URL (chosenFolder);

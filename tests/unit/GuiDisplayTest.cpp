@@ -84,7 +84,7 @@ TEST (GuiDisplay, DrawsWhiteTextOnADarkPanelWithoutOutline)
 
     const auto empty = guitest::snapshot (display);
     EXPECT_EQ (colourDarkTeal, empty.getPixelAt (100, 15));
-    EXPECT_EQ (colourDarkTeal, empty.getPixelAt (0, 15));   // no outline at the edge
+    EXPECT_EQ (colourDarkTeal, empty.getPixelAt (0, 15)); // no outline at the edge
     EXPECT_EQ (colourDarkTeal, empty.getPixelAt (100, 0));
     EXPECT_EQ (0, countNear (empty, juce::Colours::whitesmoke, 40));
 

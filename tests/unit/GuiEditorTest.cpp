@@ -38,7 +38,8 @@ Type* findChild (juce::Component& parent, const juce::String& name = {})
 class Pointer
 {
 public:
-    explicit Pointer (juce::Component& c) : component (c)
+    explicit Pointer (juce::Component& c)
+        : component (c)
     {
         component.setVisible (true);
         component.addToDesktop (0);
@@ -71,10 +72,7 @@ private:
 class EditorTest : public ::testing::Test
 {
 protected:
-    EditorTest()
-    {
-        processor.resetParametersToDefault();
-    }
+    EditorTest() { processor.resetParametersToDefault(); }
 
     ~EditorTest() override
     {
@@ -284,7 +282,8 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOtherBothWays)
 
     // The main knob and the buttons poll their parameters.
     setPlain (ParameterIDs::drive, 0.5f);
-    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getValue() == (double) parameter (ParameterIDs::drive).getValue(); }));
+    EXPECT_TRUE (
+        runUntil ([&] { return e.driveSlider->getValue() == (double) parameter (ParameterIDs::drive).getValue(); }));
 
     const std::pair<juce::Component*, const char*> buttons[] {
         { e.sideChainExtButton.get(), ParameterIDs::extSideChain },
@@ -318,12 +317,9 @@ struct ModelCase
 
 const ModelCase modelCases[] {
     // model bypass x2 | filter knobs, morph knobs, "Alt.", bypass button
-    { 0, false, false, false, true, true, true },
-    { 0, true, false, true, false, false, true },
-    { 0, false, true, true, true, true, true },
-    { 0, true, true, true, false, false, true },
-    { 1, false, false, false, true, false, false },
-    { 1, true, false, false, true, false, false },
+    { 0, false, false, false, true, true, true },   { 0, true, false, true, false, false, true },
+    { 0, false, true, true, true, true, true },     { 0, true, true, true, false, false, true },
+    { 1, false, false, false, true, false, false }, { 1, true, false, false, true, false, false },
     { 1, false, true, true, true, false, false },
 };
 
@@ -626,13 +622,14 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
         processor.toneFilterCutModDisplay = c.tone;
 
         auto near = [] (float a, float b) { return std::abs (a - b) < 2e-3f; };
-        EXPECT_TRUE (runUntil ([&]
-                               {
-                                   return near (c.expectDrive, e.driveSlider->getModulation())
-                                          && near (c.expectBias, e.biasSlider->getModulation())
-                                          && near (c.expectMorph, e.morphSlider->getModulation())
-                                          && near (c.expectTone, e.toneFilterCutSlider->getModulation());
-                               }))
+        EXPECT_TRUE (runUntil (
+            [&]
+            {
+                return near (c.expectDrive, e.driveSlider->getModulation())
+                       && near (c.expectBias, e.biasSlider->getModulation())
+                       && near (c.expectMorph, e.morphSlider->getModulation())
+                       && near (c.expectTone, e.toneFilterCutSlider->getModulation());
+            }))
             << e.driveSlider->getModulation() << " " << e.biasSlider->getModulation() << " "
             << e.morphSlider->getModulation() << " " << e.toneFilterCutSlider->getModulation();
     }
@@ -649,12 +646,12 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
     ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() < 0.9f; }));
     const auto firstSteps = e.driveSlider->getModulation();
     EXPECT_GT (firstSteps, 0.0f); // smoothed, not cut
-    EXPECT_TRUE (runUntil ([&]
-                           {
-                               return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
-                                      && e.morphSlider->getModulation() < 1e-3f
-                                      && e.toneFilterCutSlider->getModulation() < 1e-3f;
-                           }));
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
+                   && e.morphSlider->getModulation() < 1e-3f && e.toneFilterCutSlider->getModulation() < 1e-3f;
+        }));
 }
 
 //==============================================================================
@@ -729,12 +726,16 @@ TEST_F (EditorPresetTest, ChoosingAPresetLoadsItAndMakesItCurrent)
 
     const auto file = juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml");
     EXPECT_EQ (file, processor.presetURL.getLocalFile());
-    EXPECT_EQ (1, (int) parameter (ParameterIDs::driveModel).convertFrom0to1 (parameter (ParameterIDs::driveModel).getValue()));
+    EXPECT_EQ (
+        1,
+        (int) parameter (ParameterIDs::driveModel).convertFrom0to1 (parameter (ParameterIDs::driveModel).getValue()));
 }
 
 TEST_F (EditorPresetTest, AFailedLoadKeepsThePresetInForce)
 {
-    juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml").copyFileTo (userFolder.getChildFile ("Gone.xml"));
+    juce::File (factoryPresetsPath)
+        .getChildFile ("Tube/Tube Glue.xml")
+        .copyFileTo (userFolder.getChildFile ("Gone.xml"));
     auto& e = open();
     const auto id = menuIdOf ("Gone");
     ASSERT_GT (id, 2);
@@ -853,7 +854,9 @@ TEST_F (EditorPresetTest, ChangedUserFolderRebuildsTheMenu)
     ASSERT_EQ (0, menuIdOf ("Elsewhere Preset"));
 
     auto other = anvelora::test::freshTestFolder ("editor-other-user-folder");
-    juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Glue.xml").copyFileTo (other.getChildFile ("Elsewhere Preset.xml"));
+    juce::File (factoryPresetsPath)
+        .getChildFile ("Tube/Tube Glue.xml")
+        .copyFileTo (other.getChildFile ("Elsewhere Preset.xml"));
 
     e.aboutScene->chooseFolder = [&] (const juce::String&, const juce::File&) { return juce::URL (other); };
     e.aboutScene->browseUserPresetFolder();
@@ -867,16 +870,13 @@ TEST_F (EditorPresetTest, SaveTargetNames)
 {
     const juce::File folder ("/tmp/presets");
     const std::pair<const char*, const char*> table[] {
-        { "Song", "Song" },
-        { "Song.xml", "Song" },
-        { "Song.XML", "Song" },
-        { "Song.live", "Song.live" },
-        { "Mix 1.5", "Mix 1.5" },
-        { "a?b#c%d", "a?b#c%d" },
+        { "Song", "Song" },           { "Song.xml", "Song" },   { "Song.XML", "Song" },
+        { "Song.live", "Song.live" }, { "Mix 1.5", "Mix 1.5" }, { "a?b#c%d", "a?b#c%d" },
     };
 
     for (const auto& [typed, saved] : table)
-        EXPECT_EQ (folder.getChildFile (saved), AnveloraAudioProcessorEditor::presetTargetFor (folder.getChildFile (typed)))
+        EXPECT_EQ (folder.getChildFile (saved),
+                   AnveloraAudioProcessorEditor::presetTargetFor (folder.getChildFile (typed)))
             << typed;
 }
 
@@ -1156,8 +1156,8 @@ TEST_F (EditorPresetTest, KeysAfterAnEscapedPopupLoadEveryPresetTheyShow)
     const auto box = e.getLocalArea (&presetMenu(), presetMenu().getLocalBounds()).getCentre().toFloat();
     mouse.click (box);
     ASSERT_TRUE (runUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() > 0; }));
-    ASSERT_TRUE (press (juce::KeyPress::escapeKey,
-                        [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
+    ASSERT_TRUE (
+        press (juce::KeyPress::escapeKey, [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
     settle();
     const auto first = processor.presetURL;
     ASSERT_TRUE (menuShowsThePresetInForce()) << shownPreset();
@@ -1201,17 +1201,21 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
     processor.oversamplingFactor = 8;
 
     juce::StringArray texts {
-        "External Sidechain : On", "External Sidechain : Off", "Alt Morph : On", "Alt Morph : Off",
-        "Alt. Morph : On", "Alt. Morph : Off", "Drive circuit disabled", "Drive circuit enabled",
-        "Post Filter : Enabled", "Post Filter : Disabled", "x2 drive plus filter", "x1 drive, filter disabled",
-        "MODEL : TRANSISTOR", "MODEL : TUBE",
+        "External Sidechain : On", "External Sidechain : Off",
+        "Alt Morph : On",          "Alt Morph : Off",
+        "Alt. Morph : On",         "Alt. Morph : Off",
+        "Drive circuit disabled",  "Drive circuit enabled",
+        "Post Filter : Enabled",   "Post Filter : Disabled",
+        "x2 drive plus filter",    "x1 drive, filter disabled",
+        "MODEL : TRANSISTOR",      "MODEL : TUBE",
     };
 
     // Every knob at both ends of its range and halfway.
     for (auto* child : e.getChildren())
         if (auto* knob = dynamic_cast<juce::Slider*> (child))
             for (const auto proportion : { 0.0, 0.5, 1.0 })
-                texts.addIfNotAlreadyThere (e.getValueText (knob, (float) knob->proportionOfLengthToValue (proportion)));
+                texts.addIfNotAlreadyThere (
+                    e.getValueText (knob, (float) knob->proportionOfLengthToValue (proportion)));
 
     auto& display = *e.valueDisplay;
     auto& field = display.getTextEditor();
@@ -1229,8 +1233,8 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
         const auto start = field.getCaretRectangleForCharIndex (0);
         const auto end = field.getCaretRectangleForCharIndex (text.length());
         EXPECT_GE (start.getX(), field.getBorder().getLeft()) << text;
-        EXPECT_LE (end.getX(), field.getWidth() - field.getBorder().getRight()) << text << " scale "
-                                                                                   << font.getHorizontalScale();
+        EXPECT_LE (end.getX(), field.getWidth() - field.getBorder().getRight())
+            << text << " scale " << font.getHorizontalScale();
         EXPECT_GE (font.getHorizontalScale(), CVNDisplay::minimumHorizontalScale) << text;
 
         if (font.getHorizontalScale() < 1.0f || width > (float) widest)
@@ -1241,7 +1245,8 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
     }
 
     // The texts that had to be narrowed (and the widest that did not), stacked for review by eye.
-    juce::Image sheet (juce::Image::ARGB, shown.getFirst().getWidth(), shown.getFirst().getHeight() * shown.size(), true);
+    juce::Image sheet (juce::Image::ARGB, shown.getFirst().getWidth(), shown.getFirst().getHeight() * shown.size(),
+                       true);
     {
         juce::Graphics g (sheet);
         for (int i = 0; i < shown.size(); ++i)
@@ -1280,7 +1285,8 @@ TEST_F (EditorTest, NothingRepaintsWhileIdle)
 
     // Stopped: once the arcs have sunk to rest, nothing paints at all.
     runTransport (false);
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
+    ASSERT_TRUE (
+        runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
     settle();
     counter.paints = 0;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);

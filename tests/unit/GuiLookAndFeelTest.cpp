@@ -72,8 +72,8 @@ std::vector<KnobCase> knobCases()
         { "SmallKnob", &makeLookAndFeel<SmallKnobLookAndFeel>, 44, 1.0f, false, colourRed, colourOrange, false,
           knobBackgroundSmall_png, knobBackgroundSmall_pngSize, knobBackgroundSmall2x_png,
           knobBackgroundSmall2x_pngSize, 0.0f },
-        { "SliderWithMod", &makeLookAndFeel<SliderWithModLookAndFeel>, 60, 2.0f, false, colourCyan, colourOrange,
-          false, knobBackground_png, knobBackground_pngSize, knobBackground2x_png, knobBackground2x_pngSize, 0.0f },
+        { "SliderWithMod", &makeLookAndFeel<SliderWithModLookAndFeel>, 60, 2.0f, false, colourCyan, colourOrange, false,
+          knobBackground_png, knobBackground_pngSize, knobBackground2x_png, knobBackground2x_pngSize, 0.0f },
         { "SliderBiWithMod", &makeLookAndFeel<SliderBiWithModLookAndFeel>, 60, 2.0f, true, colourCyan, colourOrange,
           false, knobBackground_png, knobBackground_pngSize, knobBackground2x_png, knobBackground2x_pngSize, 12.0f },
     };
@@ -82,7 +82,8 @@ std::vector<KnobCase> knobCases()
 // A knob as the editor sets it up: a ParameterSlider with the look-and-feel.
 struct Knob
 {
-    explicit Knob (const KnobCase& c) : lookAndFeel (c.make())
+    explicit Knob (const KnobCase& c)
+        : lookAndFeel (c.make())
     {
         lookAndFeel->setColour (juce::Slider::rotarySliderFillColourId, c.fillColourSet);
         slider.setSize (c.size, c.size);
@@ -97,7 +98,8 @@ struct Knob
 
 float valueAngle (const KnobCase& c, float position)
 {
-    return c.bipolar ? top + 2.0f * (position - 0.5f) * (endAngle - top) : startAngle + position * (endAngle - startAngle);
+    return c.bipolar ? top + 2.0f * (position - 0.5f) * (endAngle - top)
+                     : startAngle + position * (endAngle - startAngle);
 }
 
 float arcRadius (const KnobCase& c)
@@ -151,8 +153,8 @@ TEST_P (GuiKnobLookAndFeel, ArcAndDotShowTheValueInTheirColour)
 
         if (std::abs (to - arcStart) > 0.3f)
         {
-            EXPECT_TRUE (looksLike (pixelAt (image, polar (centre, radius, (to + arcStart) / 2.0f), 4.0f),
-                                   c.expectedColour));
+            EXPECT_TRUE (
+                looksLike (pixelAt (image, polar (centre, radius, (to + arcStart) / 2.0f), 4.0f), c.expectedColour));
         }
 
         // past the value, in the direction the arc grows, nothing is lit
@@ -161,8 +163,8 @@ TEST_P (GuiKnobLookAndFeel, ArcAndDotShowTheValueInTheirColour)
 
         if (beyond > startAngle && beyond < endAngle)
         {
-            EXPECT_GT (guitest::colourDistance (pixelAt (image, polar (centre, radius, beyond), 4.0f), c.expectedColour),
-                       60);
+            EXPECT_GT (
+                guitest::colourDistance (pixelAt (image, polar (centre, radius, beyond), 4.0f), c.expectedColour), 60);
         }
 
         // a bipolar arc never reaches the other side of the top
@@ -267,9 +269,9 @@ TEST (GuiModulationArc, StartsAtTheValueAndStopsAtTheRangeEnds)
     const Case cases[] {
         { 0.5f, 0.25f, top + 0.2f * pi, top - 0.2f * pi },
         { 0.5f, -0.25f, top - 0.2f * pi, top + 0.2f * pi },
-        { 0.9f, 1.0f, 2.72f * pi, 2.9f * pi },     // clamped at 2.8 pi
-        { 0.9f, -1.0f, 1.3f * pi, 1.1f * pi },     // runs back to 1.2 pi and stops
-        { 0.5f, 0.0f, -1.0f, top + 0.1f * pi },    // no modulation, no arc
+        { 0.9f, 1.0f, 2.72f * pi, 2.9f * pi },  // clamped at 2.8 pi
+        { 0.9f, -1.0f, 1.3f * pi, 1.1f * pi },  // runs back to 1.2 pi and stops
+        { 0.5f, 0.0f, -1.0f, top + 0.1f * pi }, // no modulation, no arc
     };
 
     SliderWithModLookAndFeel lookAndFeel;
@@ -406,9 +408,9 @@ TEST_P (GuiMainKnobLookAndFeel, FaceAndColourFollowTheSwitches)
     EXPECT_LT (guitest::meanDifference (centreOf (image), expected), 1.0);
 
     using namespace BinaryData;
-    for (const auto& [data, size] : { std::pair { mainKnob_png, mainKnob_pngSize },
-                                      std::pair { mainKnobX2_png, mainKnobX2_pngSize },
-                                      std::pair { mainKnobDriveBypass_png, mainKnobDriveBypass_pngSize } })
+    for (const auto& [data, size] :
+         { std::pair { mainKnob_png, mainKnob_pngSize }, std::pair { mainKnobX2_png, mainKnobX2_pngSize },
+           std::pair { mainKnobDriveBypass_png, mainKnobDriveBypass_pngSize } })
         if (data != s.face)
         {
             EXPECT_GT (guitest::meanDifference (centreOf (image), centreOf (decode (data, size))), 1.0);
@@ -419,8 +421,9 @@ TEST_P (GuiMainKnobLookAndFeel, ContextsPaintingAboveOneGetTheDoubleResolutionFa
 {
     using namespace BinaryData;
     const auto& s = GetParam();
-    const char* face2x = s.face == mainKnob_png ? mainKnob2x_png : s.face == mainKnobX2_png ? mainKnobX22x_png
-                                                                                           : mainKnobDriveBypass2x_png;
+    const char* face2x = s.face == mainKnob_png     ? mainKnob2x_png
+                         : s.face == mainKnobX2_png ? mainKnobX22x_png
+                                                    : mainKnobDriveBypass2x_png;
     const int face2xSize = s.face == mainKnob_png     ? mainKnob2x_pngSize
                            : s.face == mainKnobX2_png ? mainKnobX22x_pngSize
                                                       : mainKnobDriveBypass2x_pngSize;
@@ -521,8 +524,8 @@ TEST (GuiAnveloraLookAndFeel, EveryFontGetsTheEmbeddedFace)
     ASSERT_NE (nullptr, plain);
     EXPECT_EQ (juce::String ("Roboto Condensed"), plain->getName());
 
-    for (const auto& font : { juce::Font ("Sans", 12.0f, juce::Font::bold), juce::Font ("Serif", 30.0f, juce::Font::italic),
-                              juce::Font (10.0f) })
+    for (const auto& font : { juce::Font ("Sans", 12.0f, juce::Font::bold),
+                              juce::Font ("Serif", 30.0f, juce::Font::italic), juce::Font (10.0f) })
         EXPECT_EQ (plain.get(), lookAndFeel.getTypefaceForFont (font).get());
 
     AnveloraLookAndFeel second;

@@ -24,7 +24,10 @@ juce::File writeFile (const juce::File& file, const juce::String& text = validPr
     return file;
 }
 
-juce::String urlText (const juce::File& file) { return juce::URL (file).toString (false); }
+juce::String urlText (const juce::File& file)
+{
+    return juce::URL (file).toString (false);
+}
 
 // One line per menu: [heading], -- for a separator, name#id for an item,
 // name{...} for a sub-menu (marked (off) when JUCE shows it disabled).
@@ -77,7 +80,11 @@ struct Request
 // Reads the browser the way the editor does, inside the change callback.
 struct EditorStandIn : public juce::ChangeListener
 {
-    explicit EditorStandIn (PresetBrowser& b) : browser (b) { browser.addChangeListener (this); }
+    explicit EditorStandIn (PresetBrowser& b)
+        : browser (b)
+    {
+        browser.addChangeListener (this);
+    }
     ~EditorStandIn() override { browser.removeChangeListener (this); }
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override
@@ -129,7 +136,9 @@ protected:
     static std::string menuOf (PresetBrowser& browser) { return describe (*box (browser).getRootMenu()).toStdString(); }
 
     const juce::File factory { factoryPresetsPath };
-    const juce::File user { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("my presets") };
+    const juce::File user {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("my presets")
+    };
     const juce::File defaultUser { userPresetsPath };
     juce::File a, b, c;
     const juce::Point<float> prevArrow { 171.0f, 12.0f };
@@ -228,7 +237,8 @@ TEST_F (GuiPresetBrowser, UnusableUserFolderSettingFallsBackToTheDefaultFolder)
         { "deleted folder", settingsWith (deleted.getFullPathName()) },
         { "a file", settingsWith (aFile.getFullPathName()) },
         { "empty value", settingsWith ({}) },
-        { "relative path to a folder", settingsWith (user.getRelativePathFrom (juce::File::getCurrentWorkingDirectory())) },
+        { "relative path to a folder",
+          settingsWith (user.getRelativePathFrom (juce::File::getCurrentWorkingDirectory())) },
         { "no key", "{\n  \"Other\": \"x\"\n}" },
         { "not an object", "null" },
     };
@@ -315,8 +325,8 @@ TEST_F (GuiPresetBrowser, ArrowsStepThroughAllPresetsAndWrapAround)
 
     // From nothing selected "next" starts at the first preset; both ends wrap.
     const std::vector<Step> steps {
-        { nextArrow, 3, b }, { nextArrow, 4, a }, { nextArrow, 5, c }, { nextArrow, 3, b },
-        { prevArrow, 5, c }, { prevArrow, 4, a },
+        { nextArrow, 3, b }, { nextArrow, 4, a }, { nextArrow, 5, c },
+        { nextArrow, 3, b }, { prevArrow, 5, c }, { prevArrow, 4, a },
     };
 
     for (size_t i = 0; i < steps.size(); ++i)

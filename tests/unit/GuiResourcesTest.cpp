@@ -189,9 +189,9 @@ TEST (GuiResources, PngFilesAreEightBitRgbaWithOnlyAnSrgbChunk)
         const auto* ihdr = static_cast<const juce::uint8*> (chunks.front().payload.getData());
         EXPECT_EQ ((juce::uint32) row.pixels, juce::ByteOrder::bigEndianInt (ihdr));
         EXPECT_EQ ((juce::uint32) row.pixels, juce::ByteOrder::bigEndianInt (ihdr + 4));
-        EXPECT_EQ (8, ihdr[8]);   // bit depth
-        EXPECT_EQ (6, ihdr[9]);   // RGBA
-        EXPECT_EQ (0, ihdr[12]);  // not interlaced
+        EXPECT_EQ (8, ihdr[8]);  // bit depth
+        EXPECT_EQ (6, ihdr[9]);  // RGBA
+        EXPECT_EQ (0, ihdr[12]); // not interlaced
 
         int srgb = 0;
 
@@ -222,9 +222,11 @@ TEST (GuiResources, DoubleResolutionPicturesAreTheSameDrawings)
         if (! isPng (rows[i].file) || juce::String (rows[i].file).contains ("@2x"))
             continue;
 
-        const auto& big = *std::find_if (rows.begin(), rows.end(), [&] (const ResourceRow& r) {
-            return juce::String (r.file) == juce::String (rows[i].file).replace (".png", "@2x.png");
-        });
+        const auto& big =
+            *std::find_if (rows.begin(), rows.end(),
+                           [&] (const ResourceRow& r) {
+                               return juce::String (r.file) == juce::String (rows[i].file).replace (".png", "@2x.png");
+                           });
         SCOPED_TRACE (rows[i].file);
         ASSERT_EQ (rows[i].pixels * 2, big.pixels);
 
@@ -284,8 +286,9 @@ TEST (GuiResources, KnobBackgroundsAreRingsWithTransparentCentreAndCorners)
         EXPECT_EQ (0, image.getPixelAt (w - 1, 0).getAlpha());
 
         for (const auto angle : { 0.0f, 1.6f, 3.2f, 4.7f })
-            EXPECT_TRUE (guitest::looksLike (guitest::pixelAt (image, guitest::polar (centre, c.ringRadius, angle), scale),
-                                             juce::Colour (0xff164550), 12));
+            EXPECT_TRUE (
+                guitest::looksLike (guitest::pixelAt (image, guitest::polar (centre, c.ringRadius, angle), scale),
+                                    juce::Colour (0xff164550), 12));
     }
 }
 
@@ -303,11 +306,13 @@ TEST (GuiResources, DriveModelSymbolsAreLitInLightBlueAndDarkWhenUnlit)
                                                 { tubeInactive_png, tubeInactive_pngSize },
                                                 { tubeInactive2x_png, tubeInactive2x_pngSize } };
 
-    auto countNear = [] (const juce::Image& image, juce::Colour colour) {
+    auto countNear = [] (const juce::Image& image, juce::Colour colour)
+    {
         int n = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 240 && guitest::colourDistance (image.getPixelAt (x, y), colour) < 20)
+                if (image.getPixelAt (x, y).getAlpha() > 240
+                    && guitest::colourDistance (image.getPixelAt (x, y), colour) < 20)
                     ++n;
         return n;
     };
@@ -330,7 +335,8 @@ TEST (GuiResources, MainKnobFacesDifferByTheirEmblemAndGlow)
     const auto x2 = decode (mainKnobX2_png, mainKnobX2_pngSize);
     const auto bypass = decode (mainKnobDriveBypass_png, mainKnobDriveBypass_pngSize);
 
-    auto strongest = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour) {
+    auto strongest = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
         int best = 255;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -408,7 +414,8 @@ TEST (GuiResources, FontIsACondensedRegularFace)
     EXPECT_EQ (juce::String ("Regular"), typeface->getStyle());
 
     // its licence travels with it
-    EXPECT_TRUE (resourceFolder().getChildFile ("AvenirNextCondensed-Regular.LICENSE.txt")
+    EXPECT_TRUE (resourceFolder()
+                     .getChildFile ("AvenirNextCondensed-Regular.LICENSE.txt")
                      .loadFileAsString()
                      .contains ("Apache License"));
 }

@@ -19,8 +19,9 @@ template <typename Slider>
 void expectSmoothing (Slider& slider)
 {
     // new = 0.25 * input + 0.75 * previous
-    const std::pair<float, float> steps[] { { 1.0f, 0.25f }, { 1.0f, 0.4375f }, { 0.0f, 0.328125f },
-                                            { -1.0f, -0.00390625f }, { 0.5f, 0.1220703125f } };
+    const std::pair<float, float> steps[] {
+        { 1.0f, 0.25f }, { 1.0f, 0.4375f }, { 0.0f, 0.328125f }, { -1.0f, -0.00390625f }, { 0.5f, 0.1220703125f }
+    };
 
     for (const auto& [input, expected] : steps)
     {
@@ -63,10 +64,7 @@ TEST (GuiParameterSlider, FullRangeTakes400PixelsOfVerticalDrag)
 class GuiModelSwitch : public ::testing::Test
 {
 protected:
-    GuiModelSwitch()
-    {
-        modelSwitch.setSize (60, 20);
-    }
+    GuiModelSwitch() { modelSwitch.setSize (60, 20); }
 
     guitest::ParameterHost host;
     HorizontalParameterSlider modelSwitch { host.driveModel };
@@ -145,10 +143,7 @@ TEST_F (GuiModelSwitch, HeldSwitchIgnoresTheHostUntilReleased)
 class GuiDriveKnob : public ::testing::Test
 {
 protected:
-    GuiDriveKnob()
-    {
-        knob.setSize (240, 240);
-    }
+    GuiDriveKnob() { knob.setSize (240, 240); }
 
     void setDrive (float value)
     {

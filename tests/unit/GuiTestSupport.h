@@ -35,12 +35,11 @@ public:
                                                                 "Drive Model", 0, 1, 0));
         addParameter (sideChain = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::extSideChain, 1 },
                                                                 "Ext. Sidechain", false));
-        addParameter (alt = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::enablePuncher2, 1 }, "Alt.",
-                                                          false));
+        addParameter (
+            alt = new juce::AudioParameterBool (juce::ParameterID { ParameterIDs::enablePuncher2, 1 }, "Alt.", false));
         addParameter (playbackQuality = new juce::AudioParameterInt (juce::ParameterID { ParameterIDs::playbackQ, 1 },
                                                                      "--Playback Quality--", 0, 1, 0));
     }
-
 
     juce::RangedAudioParameter* drive;
     juce::RangedAudioParameter* x2;
@@ -54,7 +53,11 @@ public:
 // What a host learns about one parameter.
 struct HostRecorder : public juce::AudioProcessorParameter::Listener
 {
-    explicit HostRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    explicit HostRecorder (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
     ~HostRecorder() override { parameter.removeListener (this); }
 
     void parameterValueChanged (int, float newValue) override
@@ -99,7 +102,11 @@ struct HostRecorder : public juce::AudioProcessorParameter::Listener
 
 struct ChangeCounter : public juce::ChangeListener
 {
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    explicit ChangeCounter (juce::ChangeBroadcaster& b)
+        : broadcaster (b)
+    {
+        broadcaster.addChangeListener (this);
+    }
     ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -137,7 +144,8 @@ inline bool runUntil (const std::function<bool()>& condition, int limitMs = 3000
 class MouseRig
 {
 public:
-    explicit MouseRig (juce::Component& c) : component (c)
+    explicit MouseRig (juce::Component& c)
+        : component (c)
     {
         component.setVisible (true);
         component.addToDesktop (0);
@@ -247,10 +255,9 @@ inline juce::Colour pixelAt (const juce::Image& image, juce::Point<float> logica
 
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {
-    return juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()),
-                       std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                       std::abs ((int) a.getBlue() - (int) b.getBlue()),
-                       std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+    return juce::jmax (
+        std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+        std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
 }
 
 inline ::testing::AssertionResult looksLike (juce::Colour actual, juce::Colour expected, int tolerance = 24)

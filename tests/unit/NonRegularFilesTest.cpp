@@ -33,7 +33,9 @@ bool makePipe (const juce::File& file)
 
 bool isPipe (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
 }
 
@@ -45,7 +47,8 @@ class PipeWatchdog
 {
 public:
     explicit PipeWatchdog (std::initializer_list<juce::File> pipesToWatch)
-        : pipes (pipesToWatch), thread ([this] { run(); })
+        : pipes (pipesToWatch),
+          thread ([this] { run(); })
     {
     }
 
@@ -76,7 +79,9 @@ private:
                     continue;
 
                 // The code under test may have replaced the pipe by a regular file.
-                struct stat info {};
+                struct stat info
+                {
+                };
                 if (::fstat (descriptor, &info) == 0 && S_ISFIFO (info.st_mode))
                     opened.addIfNotAlreadyThere (pipe.getFullPathName());
 
@@ -112,7 +117,7 @@ bool inChildProcess (Body body)
                 pages = 0;
             std::fclose (statm);
         }
-        const rlim_t limit = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + ((rlim_t) 1 << 30);
+        const rlim_t limit = (rlim_t) pages * (rlim_t)::sysconf (_SC_PAGESIZE) + ((rlim_t) 1 << 30);
         const rlimit addressSpace { limit, limit };
         ::setrlimit (RLIMIT_AS, &addressSpace);
 #endif
@@ -150,7 +155,9 @@ protected:
     const juce::File settings { settingsFilePath };
     const juce::File factory { factoryPresetsPath };
     const juce::File initialPreset { juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Warmth_2.xml") };
-    const juce::File user { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pipe presets") };
+    const juce::File user {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pipe presets")
+    };
 };
 } // namespace
 
@@ -171,7 +178,14 @@ TEST_F (NonRegularFiles, ReaderOpensOnlyRegularFilesAndReadsAtMostTheCap)
     };
 
     // expectedSize -1: nothing read.
-    struct Row { const char* name; juce::File file; juce::int64 cap; bool regular; int expectedSize; };
+    struct Row
+    {
+        const char* name;
+        juce::File file;
+        juce::int64 cap;
+        bool regular;
+        int expectedSize;
+    };
     const Row rows[] = {
         { "regular file", text, 100, true, 10 },
         { "exactly the cap", text, 10, true, 10 },

@@ -92,10 +92,17 @@ TEST (ParameterSet, HostOrderIdsNamesRangesAndDefaults)
 TEST (ParameterSet, SkewsAndSteps)
 {
     ParameterTree tree;
-    struct { const char* id; float skew, step; } rows[] = {
-        { ParameterIDs::boostFreq, 0.2f, 0.0f },    { ParameterIDs::drive, 0.7f, 0.0f },
-        { ParameterIDs::driveFilterCut, 0.25f, 0.0f }, { ParameterIDs::toneFilterCut, 0.25f, 0.0f },
-        { ParameterIDs::boostAmount, 1.0f, 0.01f }, { ParameterIDs::driveModel, 1.0f, 1.0f },
+    struct
+    {
+        const char* id;
+        float skew, step;
+    } rows[] = {
+        { ParameterIDs::boostFreq, 0.2f, 0.0f },
+        { ParameterIDs::drive, 0.7f, 0.0f },
+        { ParameterIDs::driveFilterCut, 0.25f, 0.0f },
+        { ParameterIDs::toneFilterCut, 0.25f, 0.0f },
+        { ParameterIDs::boostAmount, 1.0f, 0.01f },
+        { ParameterIDs::driveModel, 1.0f, 1.0f },
         { ParameterIDs::mix, 1.0f, 0.0f },
     };
     for (const auto& row : rows)
@@ -141,7 +148,8 @@ TEST (ParameterSet, SettingNormalisedValues)
     EXPECT_EQ (quality->get(), 1);
 
     // Out-of-range normalised values store the range's end.
-    for (const char* id : { ParameterIDs::drive, ParameterIDs::boostFreq, ParameterIDs::driveFilterCut, ParameterIDs::boostAmount })
+    for (const char* id :
+         { ParameterIDs::drive, ParameterIDs::boostFreq, ParameterIDs::driveFilterCut, ParameterIDs::boostAmount })
     {
         auto* p = dynamic_cast<juce::AudioParameterFloat*> (tree.apvts.getParameter (id));
         p->setValueNotifyingHost (1.7f);
@@ -153,15 +161,35 @@ TEST (ParameterSet, ProcessorPointersFollowTheTable)
 {
     AnveloraAudioProcessor processor;
     const juce::RangedAudioParameter* pointers[] = {
-        processor.attackTimeParam, processor.releaseTimeParam, processor.transientShaperSpeedParam,
-        processor.transientShaperCharacterParam, processor.extSideChainParam, processor.boostFreqParam,
-        processor.boostAmountParam, processor.driveParam, processor.driveModAmountParam, processor.x2Param,
-        processor.driveModelParam, processor.driveFilterCutParam, processor.driveFilterResParam,
-        processor.driveFilterMixParam, processor.bypassDriveParam, processor.morphParam,
-        processor.morphModAmountParam, processor.enablePuncher2Param, processor.biasParam,
-        processor.biasModAmountParam, processor.toneFilterCutParam, processor.toneFilterCutModParam,
-        processor.toneFilterResParam, processor.toneFilterMixParam, processor.toneFilterOnOffParam,
-        processor.feedbackParam, processor.mixParam, processor.volumeParam, processor.playbackQParam,
+        processor.attackTimeParam,
+        processor.releaseTimeParam,
+        processor.transientShaperSpeedParam,
+        processor.transientShaperCharacterParam,
+        processor.extSideChainParam,
+        processor.boostFreqParam,
+        processor.boostAmountParam,
+        processor.driveParam,
+        processor.driveModAmountParam,
+        processor.x2Param,
+        processor.driveModelParam,
+        processor.driveFilterCutParam,
+        processor.driveFilterResParam,
+        processor.driveFilterMixParam,
+        processor.bypassDriveParam,
+        processor.morphParam,
+        processor.morphModAmountParam,
+        processor.enablePuncher2Param,
+        processor.biasParam,
+        processor.biasModAmountParam,
+        processor.toneFilterCutParam,
+        processor.toneFilterCutModParam,
+        processor.toneFilterResParam,
+        processor.toneFilterMixParam,
+        processor.toneFilterOnOffParam,
+        processor.feedbackParam,
+        processor.mixParam,
+        processor.volumeParam,
+        processor.playbackQParam,
         processor.renderQParam,
     };
     for (int i = 0; i < 30; ++i)
@@ -199,8 +227,10 @@ TEST (ParameterSet, EachRowsKindMakesTheTypeItsSnapshotFieldIsReadAs)
 
         EXPECT_EQ (row.range.kind == Kind::floating,
                    dynamic_cast<const juce::AudioParameterFloat*> (parameter) != nullptr);
-        EXPECT_EQ (row.range.kind == Kind::boolean, dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr);
-        EXPECT_EQ (row.range.kind == Kind::integer, dynamic_cast<const juce::AudioParameterInt*> (parameter) != nullptr);
+        EXPECT_EQ (row.range.kind == Kind::boolean,
+                   dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr);
+        EXPECT_EQ (row.range.kind == Kind::integer,
+                   dynamic_cast<const juce::AudioParameterInt*> (parameter) != nullptr);
 
         EXPECT_FALSE (row.snapshot.value != nullptr && row.snapshot.on != nullptr);
         EXPECT_TRUE (row.snapshot.value == nullptr || row.range.kind == Kind::floating);

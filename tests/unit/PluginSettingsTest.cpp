@@ -13,7 +13,11 @@ protected:
     void SetUp() override { folder.deleteRecursively(); }
     void TearDown() override { folder.deleteRecursively(); }
 
-    void write (const juce::String& text) { file.getParentDirectory().createDirectory(); file.replaceWithText (text); }
+    void write (const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+    }
     juce::String read() const { return file.loadFileAsString(); }
 
     const juce::File file { settingsFilePath };
@@ -64,7 +68,8 @@ TEST_F (SettingsFile, SetKeepsOtherKeysInTheirOrder)
     EXPECT_EQ (read(), "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"/new\"\r\n}");
 
     PluginSettings().set ("Added", "last");
-    EXPECT_EQ (read(), "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"/new\",\r\n  \"Added\": \"last\"\r\n}");
+    EXPECT_EQ (read(),
+               "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"/new\",\r\n  \"Added\": \"last\"\r\n}");
 }
 
 TEST_F (SettingsFile, SetOnAFileThatHoldsNoObjectStartsANewObject)
@@ -89,8 +94,9 @@ TEST_F (SettingsFile, AwkwardPathsAreEscapedAndReadBack)
     {
         PluginSettings().set ("PresetPathUser", path);
         const auto text = read();
-        EXPECT_TRUE (text.containsOnly (juce::String::charToString (0x7f) + " !\"#$%&'()*+,-./0123456789:;<=>?@"
-                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\r\n"))
+        EXPECT_TRUE (text.containsOnly (juce::String::charToString (0x7f)
+                                        + " !\"#$%&'()*+,-./0123456789:;<=>?@"
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\r\n"))
             << text;
         EXPECT_EQ (PluginSettings().get ("PresetPathUser"), path);
     }
@@ -101,11 +107,17 @@ TEST_F (SettingsFile, AwkwardPathsAreEscapedAndReadBack)
 // their UTF-16 halves, and must read back as themselves, in BMP company too.
 TEST_F (SettingsFile, PathsOutsideTheBasicPlaneRoundTripAndKeepTheOtherKeys)
 {
-    struct Row { const char* name; const char* utf8; const char* escaped; };
+    struct Row
+    {
+        const char* name;
+        const char* utf8;
+        const char* escaped;
+    };
     const Row rows[] = {
         { "emoji", "/home/u/\xf0\x9f\x8e\x9b presets", "/home/u/\\ud83c\\udf9b presets" },
         { "musical symbol", "/m/\xf0\x9d\x84\x9e", "/m/\\ud834\\udd1e" },
-        { "CJK extension B next to BMP text", "/\xe6\x96\x87/\xf0\xa0\x80\x80\xc3\xa9", "/\\u6587/\\ud840\\udc00\\u00e9" },
+        { "CJK extension B next to BMP text", "/\xe6\x96\x87/\xf0\xa0\x80\x80\xc3\xa9",
+          "/\\u6587/\\ud840\\udc00\\u00e9" },
         { "last code point", "/\xf4\x8f\xbf\xbf", "/\\udbff\\udfff" },
         { "two in a row", "/\xf0\x9f\x98\x80\xf0\x9f\x98\x81", "/\\ud83d\\ude00\\ud83d\\ude01" },
     };
@@ -116,7 +128,8 @@ TEST_F (SettingsFile, PathsOutsideTheBasicPlaneRoundTripAndKeepTheOtherKeys)
         const auto path = juce::String::fromUTF8 (row.utf8);
 
         PluginSettings().set ("PresetPathUser", path);
-        EXPECT_EQ (read(), "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"" + juce::String (row.escaped) + "\"\r\n}");
+        EXPECT_EQ (read(), "{\r\n  \"Other\": \"keep me\",\r\n  \"PresetPathUser\": \"" + juce::String (row.escaped)
+                               + "\"\r\n}");
 
         PluginSettings settings;
         EXPECT_EQ (settings.get ("PresetPathUser"), path);
@@ -131,7 +144,12 @@ TEST_F (SettingsFile, PathsOutsideTheBasicPlaneRoundTripAndKeepTheOtherKeys)
 
 TEST_F (SettingsFile, EscapesAreReadAsJsonMeansThem)
 {
-    struct Row { const char* name; const char* value; const char* expected; };
+    struct Row
+    {
+        const char* name;
+        const char* value;
+        const char* expected;
+    };
     const Row rows[] = {
         { "upper-case pair", "/\\uD83D\\uDE00", "/\xf0\x9f\x98\x80" },
         { "escaped backslash before u", "/a\\\\ud83d\\\\ude00", "/a\\ud83d\\ude00" },
@@ -159,7 +177,8 @@ TEST_F (SettingsFile, DeeplyNestedOrHugeFileReadsAsUnreadable)
 {
     const auto deepArray = juce::String::repeatedString ("[", 100000);
     const auto deepObject = "{\"PresetPathUser\": \"/x\", \"a\": " + juce::String::repeatedString ("{\"a\": ", 100000);
-    const auto huge = "{\"PresetPathUser\": \"/x\", \"pad\": \"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
+    const auto huge =
+        "{\"PresetPathUser\": \"/x\", \"pad\": \"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
     for (const auto& text : { deepArray, deepObject, huge })
     {
         write (text);

@@ -97,9 +97,13 @@ TEST_F (PresetFiles, UserFolderSettingIsResolvedToAnExistingFolder)
     const auto custom = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("custom presets");
     custom.createDirectory();
 
-    struct Row { juce::String setting; juce::File allowed, refused; };
+    struct Row
+    {
+        juce::String setting;
+        juce::File allowed, refused;
+    };
     const Row rows[] = {
-        { "", userFolder, custom },                           // empty: the default folder, not everything
+        { "", userFolder, custom }, // empty: the default folder, not everything
         { "relative/path", userFolder, custom },
         { custom.getFullPathName() + "/missing", userFolder, custom },
         { custom.getFullPathName(), custom, userFolder },
@@ -190,8 +194,10 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
         juce::URL (writePresetText ("deep.xml", deep)),
         juce::URL (writePresetText ("cut.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
                                                "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.9\"\n")),
-        juce::URL (writePresetText ("entity.xml", "<!DOCTYPE a [<!ENTITY v \"0.9\">]><ANVELORAV1SETTINGS driveParam=\"&v;\"/>")),
-        juce::URL (writePresetText ("external.xml", "<!DOCTYPE a SYSTEM \"secret.txt\"><ANVELORAV1SETTINGS driveParam=\"&x;\"/>")),
+        juce::URL (writePresetText ("entity.xml",
+                                    "<!DOCTYPE a [<!ENTITY v \"0.9\">]><ANVELORAV1SETTINGS driveParam=\"&v;\"/>")),
+        juce::URL (writePresetText ("external.xml",
+                                    "<!DOCTYPE a SYSTEM \"secret.txt\"><ANVELORAV1SETTINGS driveParam=\"&x;\"/>")),
     };
     for (const auto& url : urls)
     {

@@ -9,7 +9,12 @@
 TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
 {
     const juce::String nested30 = juce::String::repeatedString ("<a>", 30) + juce::String::repeatedString ("</a>", 30);
-    struct Row { const char* name; juce::String text; bool accepted; };
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
     const Row rows[] = {
         { "flat element", "<ANVELORAV1SETTINGS driveParam=\"0.5\"/>", true },
         { "with declaration and comment", "<?xml version=\"1.0\"?><!-- <a><a><a> --><R x=\"1\"/>", true },
@@ -46,7 +51,8 @@ TEST (PresetXml, BinaryFormNeedsItsHeader)
     }
     EXPECT_NE (PresetXml::parseBinary (block.getData(), (int) block.getSize()), nullptr);
     EXPECT_EQ (PresetXml::parseBinary (block.getData(), 8), nullptr);
-    EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize() - 1), nullptr) << "shorter than its length";
+    EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize() - 1), nullptr)
+        << "shorter than its length";
 
     juce::MemoryBlock padded (block);
     padded.append ("junk", 4);
@@ -61,12 +67,15 @@ TEST (PresetXml, BinaryFormNeedsItsHeader)
 // at the end of the text (run under AddressSanitizer to see an over-read).
 TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
 {
-    struct Row { const char* name; const char* bytes; bool accepted; };
+    struct Row
+    {
+        const char* name;
+        const char* bytes;
+        bool accepted;
+    };
     const Row rows[] = {
-        { "after the element", "<R/>\xe0", true },
-        { "in the content", "<R>\xf0", false },
-        { "in a tag name", "<R\xe0", false },
-        { "in a quoted value", "<R x=\"\xf0", false },
+        { "after the element", "<R/>\xe0", true }, { "in the content", "<R>\xf0", false },
+        { "in a tag name", "<R\xe0", false },      { "in a quoted value", "<R x=\"\xf0", false },
         { "in a comment", "<!-- \xe0", false },
     };
     for (const auto& row : rows)
@@ -79,6 +88,7 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
             out.writeInt (length);
             out.write (row.bytes, (size_t) length);
         }
-        EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()) != nullptr, row.accepted) << row.name;
+        EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()) != nullptr, row.accepted)
+            << row.name;
     }
 }

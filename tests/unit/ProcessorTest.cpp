@@ -54,7 +54,11 @@ TEST (Processor, BusesAreInputOutputAndSidechainInStereo)
 
 TEST (Processor, BusLayoutSupport)
 {
-    struct Row { Set in, out, sidechain; bool supported; };
+    struct Row
+    {
+        Set in, out, sidechain;
+        bool supported;
+    };
     const Row rows[] = {
         { Set::mono(), Set::mono(), Set::stereo(), true },
         { Set::stereo(), Set::stereo(), Set::stereo(), true },
@@ -79,7 +83,13 @@ TEST (Processor, BusLayoutSupport)
 
 TEST (Processor, OversamplingFactorFollowsQualityRateAndMode)
 {
-    struct Row { double rate; int playback, render; bool offline; int factor; };
+    struct Row
+    {
+        double rate;
+        int playback, render;
+        bool offline;
+        int factor;
+    };
     const Row rows[] = {
         { 44100, 0, 0, false, 4 }, { 44100, 1, 0, false, 8 }, { 48000, 1, 0, false, 8 },
         { 88200, 1, 0, false, 8 }, { 96000, 1, 0, false, 4 }, { 192000, 1, 1, false, 4 },
@@ -111,7 +121,13 @@ TEST (Processor, TransportFlagFollowsTheLastBlock)
         info.setIsLooping (looping);
         return juce::Optional<Position> (info);
     };
-    struct Row { const char* name; bool hasPlayHead; juce::Optional<Position> position; int stopped; };
+    struct Row
+    {
+        const char* name;
+        bool hasPlayHead;
+        juce::Optional<Position> position;
+        int stopped;
+    };
     const Row rows[] = {
         { "no play head", false, {}, 1 },
         { "no position", true, {}, 1 },

@@ -107,7 +107,8 @@ TEST (ProjectState, RoundTripRestoresEveryParameterAndThePreset)
     EXPECT_EQ (target.presetIndex, 123);
     EXPECT_EQ (target.presetURL.getLocalFile(), source.presetURL.getLocalFile());
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << parameterTable[i].id;
+        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue())
+            << parameterTable[i].id;
 }
 
 TEST (ProjectState, RestoreRules)
@@ -131,18 +132,37 @@ TEST (ProjectState, RestoreRules)
           [] (auto& x) { x.setAttribute ("presetURL", "file:///nowhere/at%20all.xml"); },
           [] (auto& p) { EXPECT_EQ (p.presetURL.toString (false), "file:///nowhere/at%20all.xml"); } },
         { "other version restores all the same",
-          [] (auto& x) { x.setAttribute ("PluginVersion", "0.9"); x.setAttribute (ParameterIDs::drive, 0.25); },
+          [] (auto& x)
+          {
+              x.setAttribute ("PluginVersion", "0.9");
+              x.setAttribute (ParameterIDs::drive, 0.25);
+          },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.25f); } },
         { "cutoff 1.0 means 20 kHz", [] (auto& x) { x.setAttribute (ParameterIDs::driveFilterCut, "1.0"); },
-          [] (auto& p) { EXPECT_FLOAT_EQ (dynamic_cast<juce::AudioParameterFloat*> (p.driveFilterCutParam)->get(), 20000.0f); } },
+          [] (auto& p)
+          { EXPECT_FLOAT_EQ (dynamic_cast<juce::AudioParameterFloat*> (p.driveFilterCutParam)->get(), 20000.0f); } },
         { "missing parameter keeps its value", [] (auto& x) { x.removeAttribute (ParameterIDs::bias); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.biasParam->getValue(), 0.3f); } },
         { "text that is no number reads as 0", [] (auto& x) { x.setAttribute (ParameterIDs::mix, "loud"); },
           [] (auto& p) { EXPECT_FLOAT_EQ (p.mixParam->getValue(), 0.0f); } },
-        { "out of range is clamped", [] (auto& x) { x.setAttribute (ParameterIDs::volume, "1.7"); x.setAttribute (ParameterIDs::feedback, "-4"); },
-          [] (auto& p) { EXPECT_FLOAT_EQ (p.volumeParam->getValue(), 1.0f); EXPECT_FLOAT_EQ (p.feedbackParam->getValue(), 0.0f); } },
+        { "out of range is clamped",
+          [] (auto& x)
+          {
+              x.setAttribute (ParameterIDs::volume, "1.7");
+              x.setAttribute (ParameterIDs::feedback, "-4");
+          },
+          [] (auto& p)
+          {
+              EXPECT_FLOAT_EQ (p.volumeParam->getValue(), 1.0f);
+              EXPECT_FLOAT_EQ (p.feedbackParam->getValue(), 0.0f);
+          } },
         { "non-finite numbers keep the value",
-          [] (auto& x) { x.setAttribute (ParameterIDs::bias, "1e999"); x.setAttribute (ParameterIDs::morph, "-1e999"); x.setAttribute (ParameterIDs::mix, "nan"); },
+          [] (auto& x)
+          {
+              x.setAttribute (ParameterIDs::bias, "1e999");
+              x.setAttribute (ParameterIDs::morph, "-1e999");
+              x.setAttribute (ParameterIDs::mix, "nan");
+          },
           [] (auto& p)
           {
               for (auto* param : p.getParameters())
@@ -198,7 +218,11 @@ TEST (ProjectState, ForeignDataChangesNothing)
     }
 
     const std::vector<juce::MemoryBlock> blobs = {
-        {}, juce::MemoryBlock ("garbage", 7), blobFrom (otherRoot), withDoctype, deeplyNested,
+        {},
+        juce::MemoryBlock ("garbage", 7),
+        blobFrom (otherRoot),
+        withDoctype,
+        deeplyNested,
         juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<ANV", 13),
     };
     for (const auto& blob : blobs)
@@ -231,7 +255,11 @@ TEST (ProjectState, StateCutShortChangesNothing)
         const auto start = text.indexOf (name + "=\"") + name.length() + 2;
         return (size_t) (8 + text.indexOfChar (start, '"') + 1);
     };
-    struct Cut { const char* name; size_t size; };
+    struct Cut
+    {
+        const char* name;
+        size_t size;
+    };
     const Cut cuts[] = {
         { "inside the header", 6 },
         { "header only", 8 },
@@ -312,8 +340,10 @@ TEST (ProjectState, FuzzedBlobs)
             default: // absurd attribute values
             {
                 auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
-                const char* texts[] = { "1e308", "-1e308", "1e999", "nan", "inf", "-inf", "0x10", "", " ", "9999999999",
-                                        "-2147483649", "1.5.5", "\xc3\xa9", "0.5e-400" };
+                const char* texts[] = {
+                    "1e308", "-1e308", "1e999",      "nan",         "inf",   "-inf",     "0x10",
+                    "",      " ",      "9999999999", "-2147483649", "1.5.5", "\xc3\xa9", "0.5e-400"
+                };
                 for (int k = 0; k < 5; ++k)
                     xml->setAttribute (xml->getAttributeName ((int) upTo (32)), texts[upTo (13)]);
                 blob = blobFrom (*xml);

@@ -39,7 +39,8 @@ std::vector<float> downsampleAll (Downsampler& down, const std::vector<float>& i
     for (std::size_t i = 0; i + inPerBlock <= in.size(); i += inPerBlock)
     {
         down.process (in.data() + i, block);
-        std::copy (block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t> (i / static_cast<std::size_t> (factor)));
+        std::copy (block.begin(), block.end(),
+                   out.begin() + static_cast<std::ptrdiff_t> (i / static_cast<std::size_t> (factor)));
     }
 
     return out;
@@ -93,7 +94,8 @@ TEST_P (ResamplerFactor, UpsamplerConstantInputPlateau)
 
 TEST_P (ResamplerFactor, DownsamplerSettlesAtGainTimesKernelSum)
 {
-    const auto out = downsampleAll (down, std::vector<float> (static_cast<std::size_t> (subBlock * factor() * 4), 1.0f), factor());
+    const auto out =
+        downsampleAll (down, std::vector<float> (static_cast<std::size_t> (subBlock * factor() * 4), 1.0f), factor());
     EXPECT_NEAR (out.back(), factor() == 8 ? 0.3059f : 0.5673f, 5e-5f);
 
     double sum = 0.0;
@@ -170,7 +172,8 @@ TEST_P (ResamplerFactor, UpsamplerImagesAreSuppressed)
         in[i] = static_cast<float> (std::sin (2.0 * pi * f * static_cast<double> (i)));
 
     const auto out = upsampleAll (up, in, factor());
-    auto level = [&] (double fo) {
+    auto level = [&] (double fo)
+    {
         std::complex<double> s = 0.0;
         for (std::size_t i = out.size() / 2; i < out.size(); ++i)
             s += static_cast<double> (out[i]) * std::polar (1.0, -2.0 * pi * fo * static_cast<double> (i));
@@ -196,7 +199,8 @@ TEST_P (ResamplerFactor, DownsamplerRejectsWhatWouldAlias)
     const double floorDb = factor() == 8 ? -38.5 : -25.3;
     const auto n = static_cast<std::size_t> (subBlock * factor() * 64);
 
-    auto outputLevel = [&] (double fo) {
+    auto outputLevel = [&] (double fo)
+    {
         Downsampler d;
         d.prepare (factor(), 9, subBlock, true);
         std::vector<float> in (n);

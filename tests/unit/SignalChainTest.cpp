@@ -16,7 +16,7 @@
 
 namespace
 {
-using Settings = std::map<std::string, float>; // parameter ID -> plain value
+using Settings = std::map<std::string, float>;  // parameter ID -> plain value
 using Signal = std::vector<std::vector<float>>; // channels
 
 float plainValue (AnveloraAudioProcessor& processor, const char* id)
@@ -58,8 +58,10 @@ Signal testSignal (int length, double rate, float level = 0.5f, unsigned seed = 
     for (int i = 0; i < length; ++i)
     {
         const double t = i / rate;
-        s[0][(size_t) i] = level * (0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) + noise (random));
-        s[1][(size_t) i] = level * (0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 331.0 * t + 1.0) + noise (random));
+        s[0][(size_t) i] =
+            level * (0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) + noise (random));
+        s[1][(size_t) i] =
+            level * (0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 331.0 * t + 1.0) + noise (random));
     }
 
     return s;
@@ -73,7 +75,8 @@ Signal drumSignal (int length, double rate)
     for (int i = 0; i < length; ++i)
     {
         const double pos = std::fmod (i / rate, 0.25);
-        const auto v = (float) (0.7 * std::sin (juce::MathConstants<double>::twoPi * 60.0 * pos) * std::exp (-pos * 20.0));
+        const auto v =
+            (float) (0.7 * std::sin (juce::MathConstants<double>::twoPi * 60.0 * pos) * std::exp (-pos * 20.0));
         s[0][(size_t) i] = v;
         s[1][(size_t) i] = 0.8f * v;
     }
@@ -160,7 +163,10 @@ struct ReferenceChain
     using Wet = std::function<float (float)>;
 
     ReferenceChain (double rate, int oversampling, Wet wetPath, float feedback, float mix, float volume)
-        : wet (std::move (wetPath)), f (feedback), mixAmount (mix), gain ((float) (1.15 * (double) volume)),
+        : wet (std::move (wetPath)),
+          f (feedback),
+          mixAmount (mix),
+          gain ((float) (1.15 * (double) volume)),
           factor (oversampling)
     {
         const auto hostRate = (float) rate;
@@ -237,9 +243,8 @@ void PrintTo (const ReferenceCase& c, std::ostream* os)
 }
 
 const Settings idleDetector = {
-    { ParameterIDs::attackTime, 0.5f },  { ParameterIDs::releaseTime, 0.5f },
-    { ParameterIDs::boostAmount, 0.0f }, { ParameterIDs::drive, 0.0f },
-    { ParameterIDs::volume, 0.8f },
+    { ParameterIDs::attackTime, 0.5f }, { ParameterIDs::releaseTime, 0.5f }, { ParameterIDs::boostAmount, 0.0f },
+    { ParameterIDs::drive, 0.0f },      { ParameterIDs::volume, 0.8f },
 };
 
 Settings with (Settings base, const Settings& extra)
@@ -266,17 +271,21 @@ std::vector<ReferenceCase> referenceCases()
     return {
         { "TransistorSettledIsAlgebraicClip", with (idleDetector, { { ID::mix, 1.0f } }), constant (algebraic) },
         { "TransistorFullBias", with (idleDetector, { { ID::mix, 1.0f }, { ID::bias, 1.0f } }),
-          constant ([] (float x) { return asymmetricAlgebraicClip (x, DriveStage::positiveSideFactor (1.0f), 1.0f); }) },
+          constant ([] (float x)
+                    { return asymmetricAlgebraicClip (x, DriveStage::positiveSideFactor (1.0f), 1.0f); }) },
         { "TransistorFullMorphIsTheFold", with (idleDetector, { { ID::mix, 1.0f }, { ID::morph, 1.0f } }),
           constant ([] (float x) { return -fastCos ((float) (0.5 * (double) x + DriveStage::halfPi)); }) },
-        { "AltFullMorphTripled", with (idleDetector, { { ID::mix, 1.0f }, { ID::morph, 1.0f }, { ID::enablePuncher2, 1.0f } }),
+        { "AltFullMorphTripled",
+          with (idleDetector, { { ID::mix, 1.0f }, { ID::morph, 1.0f }, { ID::enablePuncher2, 1.0f } }),
           constant ([] (float x) { return 3.0f * powerSoftClip (x, 1.0f, 1.0f, 5.0f); }) },
         { "MixZeroIsTheDryThroughBothClips", with (idleDetector, { { ID::mix, 0.0f }, { ID::drive, 0.8f } }),
           constant ([] (float x) { return x * 100.0f; }) },
         { "MixHalf", with (idleDetector, { { ID::mix, 0.5f } }), constant (algebraic) },
-        { "FeedbackHalfAddsAQuarter", with (idleDetector, { { ID::mix, 1.0f }, { ID::feedback, 0.5f } }), constant (algebraic) },
+        { "FeedbackHalfAddsAQuarter", with (idleDetector, { { ID::mix, 1.0f }, { ID::feedback, 0.5f } }),
+          constant (algebraic) },
         { "FeedbackFull", with (idleDetector, { { ID::mix, 0.7f }, { ID::feedback, 1.0f } }), constant (algebraic) },
-        { "TubeSettled", with (idleDetector, { { ID::mix, 1.0f }, { ID::driveModel, 1.0f } }), constant (tubeWet (0.25f, 0.375f)) },
+        { "TubeSettled", with (idleDetector, { { ID::mix, 1.0f }, { ID::driveModel, 1.0f } }),
+          constant (tubeWet (0.25f, 0.375f)) },
         { "TubeFullBias", with (idleDetector, { { ID::mix, 1.0f }, { ID::driveModel, 1.0f }, { ID::bias, 1.0f } }),
           constant (tubeWet (1.0f, 0.375f)) },
         { "TubeBiasModulationOffsetWithoutTransients",
@@ -285,8 +294,11 @@ std::vector<ReferenceCase> referenceCases()
         { "TubeFullMorph", with (idleDetector, { { ID::mix, 1.0f }, { ID::driveModel, 1.0f }, { ID::morph, 1.0f } }),
           constant (tubeWet (0.25f, 1.875f)) },
         { "BypassedDriveCircuitIsTheSaturatedFilterMix",
-          with (idleDetector, { { ID::mix, 1.0f }, { ID::bypassDrive, 1.0f }, { ID::driveFilterCut, 2000.0f },
-                                { ID::driveFilterRes, 0.5f }, { ID::driveFilterMix, 0.7f } }),
+          with (idleDetector, { { ID::mix, 1.0f },
+                                { ID::bypassDrive, 1.0f },
+                                { ID::driveFilterCut, 2000.0f },
+                                { ID::driveFilterRes, 0.5f },
+                                { ID::driveFilterMix, 0.7f } }),
           [] (AnveloraAudioProcessor& p, float rate)
           {
               auto filter = std::make_shared<SallenKeyFilter> (rate);
@@ -295,8 +307,12 @@ std::vector<ReferenceCase> referenceCases()
               return [filter, M] (float x) { return M * filter->processSampleSaturated (x) + (1.0f - M) * x; };
           } },
         { "PostFilterCutoffOffsetWithoutTransients",
-          with (idleDetector, { { ID::mix, 1.0f }, { ID::toneFilterOnOff, 1.0f }, { ID::toneFilterCut, 1000.0f },
-                                { ID::toneFilterCutMod, 1.0f }, { ID::toneFilterRes, 0.5f }, { ID::toneFilterMix, 1.0f } }),
+          with (idleDetector, { { ID::mix, 1.0f },
+                                { ID::toneFilterOnOff, 1.0f },
+                                { ID::toneFilterCut, 1000.0f },
+                                { ID::toneFilterCutMod, 1.0f },
+                                { ID::toneFilterRes, 0.5f },
+                                { ID::toneFilterMix, 1.0f } }),
           [algebraic] (AnveloraAudioProcessor& p, float rate)
           {
               // The post filter follows the 20 Hz high-pass, so the reference
@@ -306,7 +322,8 @@ std::vector<ReferenceCase> referenceCases()
               hp->prepare (rate);
               hp->set (20.0f, 0.0f, 2, 0.0f, true);
               // No transient: e = 1, so "PF Cutoff Mod. Amount" 1 adds 100 Hz.
-              filter->set (plainValue (p, ID::toneFilterCut) + 100.0f, 1.9f * plainValue (p, ID::toneFilterRes), 1.5f, 1.0f);
+              filter->set (plainValue (p, ID::toneFilterCut) + 100.0f, 1.9f * plainValue (p, ID::toneFilterRes), 1.5f,
+                           1.0f);
               return [filter, hp, algebraic] (float x)
               {
                   float y = algebraic (x);
@@ -386,26 +403,30 @@ TEST_P (ChainEquivalence, SameOutput)
 }
 
 const Settings modulated = {
-    { ParameterIDs::attackTime, 0.9f },         { ParameterIDs::releaseTime, 0.2f },
-    { ParameterIDs::drive, 0.5f },              { ParameterIDs::driveModAmount, 0.9f },
-    { ParameterIDs::morphModAmount, 0.8f },     { ParameterIDs::biasModAmount, 0.7f },
-    { ParameterIDs::morph, 0.3f },              { ParameterIDs::driveFilterCut, 3000.0f },
+    { ParameterIDs::attackTime, 0.9f },     { ParameterIDs::releaseTime, 0.2f },
+    { ParameterIDs::drive, 0.5f },          { ParameterIDs::driveModAmount, 0.9f },
+    { ParameterIDs::morphModAmount, 0.8f }, { ParameterIDs::biasModAmount, 0.7f },
+    { ParameterIDs::morph, 0.3f },          { ParameterIDs::driveFilterCut, 3000.0f },
     { ParameterIDs::driveFilterRes, 0.6f },
 };
 
 INSTANTIATE_TEST_SUITE_P (
     Switches, ChainEquivalence,
-    ::testing::Values (
-        EquivalenceCase { "BypassIgnoresX2AndAlt", with (modulated, { { ParameterIDs::bypassDrive, 1.0f } }),
-                          { { ParameterIDs::x2, 1.0f }, { ParameterIDs::enablePuncher2, 1.0f } } },
-        EquivalenceCase { "TubeIgnoresBypassAndAlt", with (modulated, { { ParameterIDs::driveModel, 1.0f } }),
-                          { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::enablePuncher2, 1.0f } } },
-        EquivalenceCase { "MiddleModulationAmountsIgnoreTheDetector",
-                          { { ParameterIDs::drive, 0.5f }, { ParameterIDs::morph, 0.3f } },
-                          { { ParameterIDs::attackTime, 1.0f }, { ParameterIDs::releaseTime, 0.0f } } },
-        EquivalenceCase { "PostFilterOffIgnoresItsSettings", modulated,
-                          { { ParameterIDs::toneFilterCut, 200.0f }, { ParameterIDs::toneFilterRes, 1.0f },
-                            { ParameterIDs::toneFilterCutMod, 0.0f } } }),
+    ::testing::Values (EquivalenceCase { "BypassIgnoresX2AndAlt",
+                                         with (modulated, { { ParameterIDs::bypassDrive, 1.0f } }),
+                                         { { ParameterIDs::x2, 1.0f }, { ParameterIDs::enablePuncher2, 1.0f } } },
+                       EquivalenceCase {
+                           "TubeIgnoresBypassAndAlt",
+                           with (modulated, { { ParameterIDs::driveModel, 1.0f } }),
+                           { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::enablePuncher2, 1.0f } } },
+                       EquivalenceCase { "MiddleModulationAmountsIgnoreTheDetector",
+                                         { { ParameterIDs::drive, 0.5f }, { ParameterIDs::morph, 0.3f } },
+                                         { { ParameterIDs::attackTime, 1.0f }, { ParameterIDs::releaseTime, 0.0f } } },
+                       EquivalenceCase { "PostFilterOffIgnoresItsSettings",
+                                         modulated,
+                                         { { ParameterIDs::toneFilterCut, 200.0f },
+                                           { ParameterIDs::toneFilterRes, 1.0f },
+                                           { ParameterIDs::toneFilterCutMod, 0.0f } } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (ChainSwitches, EachOptionChangesTheSound)
@@ -444,7 +465,7 @@ protected:
         processor->resetParametersToDefault();
         apply (*processor, settings);
         auto layout = processor->getBusesLayout();
-        layout.inputBuses.getReference (1) = sideChannels == 0 ? juce::AudioChannelSet::disabled()
+        layout.inputBuses.getReference (1) = sideChannels == 0   ? juce::AudioChannelSet::disabled()
                                              : sideChannels == 1 ? juce::AudioChannelSet::mono()
                                                                  : juce::AudioChannelSet::stereo();
         EXPECT_TRUE (processor->setBusesLayout (layout));
@@ -543,7 +564,8 @@ TEST (ChainBlocks, RandomBlockSizesAgreeWithFixedBlocksOnceSettled)
 {
     for (const int quality : { 0, 1 })
     {
-        const auto settings = with (modulated, { { ParameterIDs::playbackQ, (float) quality }, { ParameterIDs::x2, 1.0f } });
+        const auto settings =
+            with (modulated, { { ParameterIDs::playbackQ, (float) quality }, { ParameterIDs::x2, 1.0f } });
         const auto input = drumSignal (48000, 48000.0);
         auto fixed = makeProcessor (settings, 48000.0, false, 2048);
         auto varying = makeProcessor (settings, 48000.0, false, 2048);
@@ -566,7 +588,8 @@ TEST (ChainBlocks, ShortBlocksAreProcessedWithinThemselves)
 {
     // Blocks of 5: every sample leaves through the chain in its own block, so
     // the wet signal (and not the untouched input) comes out at once.
-    auto processor = makeProcessor (with (idleDetector, { { ParameterIDs::mix, 1.0f }, { ParameterIDs::drive, 1.0f } }));
+    auto processor =
+        makeProcessor (with (idleDetector, { { ParameterIDs::mix, 1.0f }, { ParameterIDs::drive, 1.0f } }));
     const auto input = testSignal (4800, 48000.0);
     const auto output = render (*processor, input, { 5 });
     EXPECT_GT (maxDifference (output, input, 2400), 0.05f);
@@ -681,8 +704,8 @@ TEST (ChainQuality, OfflineBlocksWithoutPreparationApplyTheRenderQualityAndRealT
 TEST (ChainRealTime, ProcessBlockAllocatesNothingAcrossQualityChangesAndOddBlocks)
 {
     namespace ID = ParameterIDs;
-    auto processor = makeProcessor (with (modulated, { { ID::x2, 1.0f }, { ID::toneFilterOnOff, 1.0f } }), 44100.0,
-                                    false, 4096);
+    auto processor =
+        makeProcessor (with (modulated, { { ID::x2, 1.0f }, { ID::toneFilterOnOff, 1.0f } }), 44100.0, false, 4096);
     juce::AudioBuffer<float> buffer (4, 4096);
     juce::MidiBuffer midi;
     std::mt19937 random (9);
@@ -700,7 +723,8 @@ TEST (ChainRealTime, ProcessBlockAllocatesNothingAcrossQualityChangesAndOddBlock
 
             for (int ch = 0; ch < 4; ++ch)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, round == 3 && i == 0 ? std::numeric_limits<float>::quiet_NaN() : sample (random));
+                    buffer.setSample (ch, i,
+                                      round == 3 && i == 0 ? std::numeric_limits<float>::quiet_NaN() : sample (random));
 
             anvelora::test::AllocationCounter allocations;
             processor->processBlock (buffer, midi);
@@ -718,7 +742,8 @@ TEST (ChainRobustness, RecoversFromNonFiniteInput)
     // overflows inside it and the channel starts afresh.
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f })
     {
-        auto processor = makeProcessor (with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.8f } }));
+        auto processor =
+            makeProcessor (with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.8f } }));
         auto input = testSignal (24000, 48000.0);
 
         for (size_t i = 6000; i < 6100; ++i)
@@ -738,9 +763,12 @@ TEST (ChainRobustness, DriveFilterStaysStableWhenTheCutoffJumps)
 
     for (const bool bypass : { false, true })
     {
-        const Settings loud = { { ID::x2, 1.0f },           { ID::bypassDrive, bypass ? 1.0f : 0.0f },
-                                { ID::driveFilterRes, 1.0f }, { ID::driveFilterCut, 20000.0f },
-                                { ID::driveFilterMix, 1.0f }, { ID::drive, 0.7f },
+        const Settings loud = { { ID::x2, 1.0f },
+                                { ID::bypassDrive, bypass ? 1.0f : 0.0f },
+                                { ID::driveFilterRes, 1.0f },
+                                { ID::driveFilterCut, 20000.0f },
+                                { ID::driveFilterMix, 1.0f },
+                                { ID::drive, 0.7f },
                                 { ID::volume, 1.0f } };
         auto processor = makeProcessor (loud, 44100.0);
         const auto input = testSignal (4096, 44100.0);
@@ -792,17 +820,41 @@ TEST (ChainChannelPairs, EachChannelAsOnAMonoBus)
         std::vector<int> blocks;
     };
 
-    for (const auto& c : { Case { "tube", tube, { 512 } },
-                           Case { "x2 and post filter", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }), { 96, 40, 512 } },
-                           Case { "feedback", with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } },
-                           Case { "transistor", modulated, { 512 } },
-                           Case { "transistor x2 and post filter", with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }), { 96, 40, 512 } },
-                           Case { "Alt.", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f } }), { 96, 40, 512 } },
-                           Case { "Alt. and x2", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f }, { ParameterIDs::x2, 1.0f } }), { 512 } },
-                           Case { "bypassed circuit", with (modulated, { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::mix, 0.7f } }), { 512 } },
-                           Case { "transistor feedback", with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 512, 37 } },
-                           Case { "Alt. feedback at 8x", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f }, { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.5f }, { ParameterIDs::playbackQ, 1.0f } }), { 512 } },
-                           Case { "bypassed circuit feedback", with (modulated, { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f }, { ParameterIDs::feedback, 0.5f } }), { 96, 40, 512 } } })
+    for (const auto& c :
+         { Case { "tube", tube, { 512 } },
+           Case { "x2 and post filter",
+                  with (tube, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }),
+                  { 96, 40, 512 } },
+           Case { "feedback",
+                  with (tube, { { ParameterIDs::x2, 1.0f },
+                                { ParameterIDs::toneFilterOnOff, 1.0f },
+                                { ParameterIDs::feedback, 0.5f } }),
+                  { 512, 37 } },
+           Case { "transistor", modulated, { 512 } },
+           Case { "transistor x2 and post filter",
+                  with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::toneFilterOnOff, 1.0f } }),
+                  { 96, 40, 512 } },
+           Case { "Alt.", with (modulated, { { ParameterIDs::enablePuncher2, 1.0f } }), { 96, 40, 512 } },
+           Case { "Alt. and x2",
+                  with (modulated, { { ParameterIDs::enablePuncher2, 1.0f }, { ParameterIDs::x2, 1.0f } }),
+                  { 512 } },
+           Case { "bypassed circuit",
+                  with (modulated, { { ParameterIDs::bypassDrive, 1.0f }, { ParameterIDs::mix, 0.7f } }),
+                  { 512 } },
+           Case { "transistor feedback",
+                  with (modulated, { { ParameterIDs::x2, 1.0f }, { ParameterIDs::feedback, 0.5f } }),
+                  { 512, 37 } },
+           Case { "Alt. feedback at 8x",
+                  with (modulated, { { ParameterIDs::enablePuncher2, 1.0f },
+                                     { ParameterIDs::x2, 1.0f },
+                                     { ParameterIDs::feedback, 0.5f },
+                                     { ParameterIDs::playbackQ, 1.0f } }),
+                  { 512 } },
+           Case { "bypassed circuit feedback",
+                  with (modulated, { { ParameterIDs::bypassDrive, 1.0f },
+                                     { ParameterIDs::toneFilterOnOff, 1.0f },
+                                     { ParameterIDs::feedback, 0.5f } }),
+                  { 96, 40, 512 } } })
     {
         SCOPED_TRACE (c.name);
         auto input = testSignal (9000, 48000.0);

@@ -56,8 +56,8 @@ TEST (Waveshapers, FastLogAndPowPoints)
 }
 
 // Largest deviation from the library function over [from, to].
-double maxError (const std::function<double (float)>& fast, const std::function<double (double)>& exact,
-                 double from, double to, bool relative)
+double maxError (const std::function<double (float)>& fast, const std::function<double (double)>& exact, double from,
+                 double to, bool relative)
 {
     double worst = 0.0;
     const int steps = 200000;
@@ -81,15 +81,20 @@ TEST (Waveshapers, FastMathAccuracyOverItsRange)
 {
     // Sine fold arguments stay within a few periods; decibel levels span
     // the detector's floor (1e-7) up to large peaks; gains from -70 to +70 dB.
-    EXPECT_LT (maxError ([] (float x) { return fastCos (x); }, [] (double x) { return std::cos (x); }, -20.0, 20.0, false),
-               1.1e-3);
-    EXPECT_LT (maxError ([] (float x) { return fastLog2 (x); }, [] (double x) { return std::log2 (x); }, 1e-7, 1.0, false),
-               1.4e-3);
-    EXPECT_LT (maxError ([] (float x) { return fastLog2 (x); }, [] (double x) { return std::log2 (x); }, 1.0, 1.0e4, false),
-               1.4e-3);
-    EXPECT_LT (maxError ([] (float x) { return fastLog10 (x); }, [] (double x) { return std::log10 (x); }, 1e-7, 100.0, false),
-               4.1e-4);
-    EXPECT_LT (maxError ([] (float x) { return fastPow10 (x); }, [] (double x) { return std::pow (10.0, x); }, -7.0, 7.0, true),
+    EXPECT_LT (
+        maxError ([] (float x) { return fastCos (x); }, [] (double x) { return std::cos (x); }, -20.0, 20.0, false),
+        1.1e-3);
+    EXPECT_LT (
+        maxError ([] (float x) { return fastLog2 (x); }, [] (double x) { return std::log2 (x); }, 1e-7, 1.0, false),
+        1.4e-3);
+    EXPECT_LT (
+        maxError ([] (float x) { return fastLog2 (x); }, [] (double x) { return std::log2 (x); }, 1.0, 1.0e4, false),
+        1.4e-3);
+    EXPECT_LT (
+        maxError ([] (float x) { return fastLog10 (x); }, [] (double x) { return std::log10 (x); }, 1e-7, 100.0, false),
+        4.1e-4);
+    EXPECT_LT (maxError ([] (float x) { return fastPow10 (x); }, [] (double x) { return std::pow (10.0, x); }, -7.0,
+                         7.0, true),
                2.0e-6);
 }
 
