@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors and runs
-# every test, then builds again with AddressSanitizer and
+# Installs what is missing, checks the formatting, builds everything with
+# warnings as errors and runs every test, then builds again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/) and runs the tests there too, the
 # end-to-end tests with the sanitized test host loading the sanitized bundle.
 # Run as root on Debian 12. CTest starts its own Xvfb for the tests that need
@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+scripts/format.sh --check
 export ANVELORA_REQUIRE_DISPLAY=1
 jobs="${ANVELORA_JOBS:-$(nproc)}"
 
