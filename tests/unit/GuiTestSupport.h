@@ -122,8 +122,10 @@ struct ChangeCounter : public juce::ChangeListener
     int count = 0;
 };
 
-// Runs the message loop until the condition holds or a generous limit passes.
-inline bool runUntil (const std::function<bool()>& condition, int limitMs = 3000)
+// Runs the message loop until the condition holds or a generous limit passes:
+// sanitized builds on a loaded machine run the editor's timers several times
+// slower, and only a failing test ever waits the whole limit.
+inline bool runUntil (const std::function<bool()>& condition, int limitMs = 15000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
 
