@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros
 # Paths below the checkout are hashed relative to it, so other clones and worktrees share the cache.
 export CCACHE_BASEDIR="$PWD"
+# The sanitized build carries line tables; without this their build folder would key every object.
+export CCACHE_NOHASHDIR=1
 
 dir=build
 asan=()
