@@ -56,81 +56,155 @@ struct FrameValues
     float wetWeight, dryWeight;
 };
 
-// Advances the ramps and works out each host-rate sample's values from the
-// detector gain. Lives for one run; the transistor's morph and bias values
-// carry over from run to run within a host block.
-class FrameControl
+// The ramps' values at one host-rate sample: the same for every channel.
+struct RampValues
+{
+    float tubeBias, tubeDrive, transistorDriveA, transistorDriveB, transistorBias, morph, driveCut, driveRes, toneCut,
+        mix;
+};
+
+// The tube curves' inputs at one host-rate sample: gain, distortion and
+// working point.
+struct TubeInputs
+{
+    float G, D, Q;
+};
+
+// What the channels of a run share: the block's parameters and the ramps.
+class FrameRamps
 {
 public:
-    FrameControl (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
-                  TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+    FrameRamps (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
+                float cutoffCeiling)
         : p (parameters),
           sw (pathSwitches),
           ramps (chainRamps),
-          tr (transistorShaper),
-          toneCut (modulatedToneFilterCut),
           ceiling (cutoffCeiling),
-          drive2 (p.drive * p.drive),
-          tb (tubeStart())
+          drive2 (p.drive * p.drive)
     {
-        tr.A = 0.0f;
-        tr.B = 0.0f;
     }
 
-    // g: the detector gain in dB; t: the ramp position.
-    void next (FrameValues& v, float g, float t)
+    // Advances the ramps the switches use to t.
+    void advance (RampValues& r, float t)
     {
-        const float e = fastPow10 (g / 10.0f);
-        const float gd = g * p.driveModDepth;
-
         if (sw.tube)
         {
-            const float c = tubeBias (ramps.tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t),
-                                      p.biasModAmount, e);
-            const float G = tubeGain (gd, ramps.tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t));
-            const float D = tubeDistortion (ramps.morphRamp.advance (p.morph, t), p.morphModDepth, e);
-            tb.update (G, D, tubeWorkingPoint (c));
-            const float cut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
-
-            // The tube model does not ramp the feedback.
-            if (sw.driveFilterRuns)
-                setDriveFilter (v, cut, 1.9f * p.driveFilterRes, 1.5f, 1.0f);
-
-            v.tube = tb;
+            r.tubeBias = ramps.tubeBiasRamp.advanceInDouble (0.25 * static_cast<double> (p.bias), t);
+            r.tubeDrive = ramps.tubeDriveRamp.advance (14.0f * drive2 + 10.0f, t);
+            r.morph = ramps.morphRamp.advance (p.morph, t);
+            r.driveCut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
         }
         else
         {
-            tr.A = shapingGain (gd, ramps.transistorDriveRampA.advance (20.0f * drive2, t));
-            tr.B = foldGain (gd, ramps.transistorDriveRampB.advance (20.9921f * drive2, t));
-            tr.setMorph (transistorMorph (ramps.morphRamp.advance (p.morph, t), p.morphModDepth, g));
-            tr.P =
-                positiveSideFactor (transistorBias (ramps.transistorBiasRamp.advance (p.bias, t), p.biasModDepth, e));
-            const float cut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
-            const float res = ramps.driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
-
-            if (sw.driveFilterRuns)
-                setDriveFilter (v, cut, res, sw.bypass ? tr.A : 1.5f, tr.P);
-
-            v.transistor = tr;
+            r.transistorDriveA = ramps.transistorDriveRampA.advance (20.0f * drive2, t);
+            r.transistorDriveB = ramps.transistorDriveRampB.advance (20.9921f * drive2, t);
+            r.morph = ramps.morphRamp.advance (p.morph, t);
+            r.transistorBias = ramps.transistorBiasRamp.advance (p.bias, t);
+            r.driveCut = ramps.driveFilterCutRamp.advance (p.driveFilterCut, t);
+            r.driveRes = ramps.driveFilterResRamp.advance (1.9f * p.driveFilterRes, t);
         }
 
         if (sw.postOn)
+            r.toneCut = ramps.toneFilterCutRamp.advance (p.toneFilterCut, t);
+
+        r.mix = ramps.mixRamp.advance (p.mix, t);
+    }
+
+    const ChainParameters& p;
+    const PathSwitches sw;
+    Ramps& ramps;
+    const float ceiling;
+    const float drive2;
+};
+
+// One channel's values at each host-rate sample, from the ramps' values and
+// its detector gain g (dB) with its power ratio e. Keeps the channel's tube
+// curves and powers, worked out again only when their inputs move.
+class ChannelFrames
+{
+public:
+    explicit ChannelFrames (const FrameRamps& frameRamps)
+        : shared (frameRamps),
+          tb (tubeStart())
+    {
+    }
+
+    // The tube model's inputs; in host-rate sample order (the powers remember
+    // their last result).
+    TubeInputs tubeInputs (const RampValues& r, float g, float e)
+    {
+        const auto& p = shared.p;
+        const float c = tubeBias (r.tubeBias, p.biasModAmount, e);
+        const float G = tubeGain (g * p.driveModDepth, r.tubeDrive);
+        const float D = tubeDistortion (r.morph, p.morphModDepth, e);
+        return { G, D, tubeWorkingPoint (c) };
+    }
+
+    const TubeShaper& tube() const { return tb; }
+
+    // The tube model's values once its shaper is up to date.
+    void tubeFrame (FrameValues& v, const RampValues& r)
+    {
+        // The tube model does not ramp the feedback.
+        if (shared.sw.driveFilterRuns)
+            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f, 1.0f);
+
+        v.tube = tb;
+    }
+
+    void tube (FrameValues& v, const RampValues& r, float g, float e)
+    {
+        const TubeInputs in = tubeInputs (r, g, e);
+        tb.update (in.G, in.D, in.Q);
+        tubeFrame (v, r);
+    }
+
+    // With the curves' exponentials worked out elsewhere, when they moved.
+    void tube (FrameValues& v, const RampValues& r, const TubeInputs& in, const float* curveExps)
+    {
+        if (curveExps != nullptr)
+            tb.update (in.G, in.D, in.Q, curveExps[0], curveExps[1]);
+        else
+            tb.setOthers (in.G, in.D, in.Q);
+
+        tubeFrame (v, r);
+    }
+
+    void transistor (FrameValues& v, const RampValues& r, float g, float e, TransistorShaper& tr)
+    {
+        const auto& p = shared.p;
+        const float gd = g * p.driveModDepth;
+        tr.A = shapingGain (gd, r.transistorDriveA);
+        tr.B = foldGain (gd, r.transistorDriveB);
+        tr.setMorph (transistorMorph (r.morph, p.morphModDepth, g));
+        tr.P = positiveSideFactor (transistorBias (r.transistorBias, p.biasModDepth, e));
+
+        if (shared.sw.driveFilterRuns)
+            setDriveFilter (v, r.driveCut, r.driveRes, shared.sw.bypass ? tr.A : 1.5f, tr.P);
+
+        v.transistor = tr;
+    }
+
+    // The post filter and the mix, for either model.
+    void finish (FrameValues& v, const RampValues& r, float e, float& toneCut) const
+    {
+        const auto& p = shared.p;
+
+        if (shared.sw.postOn)
         {
-            const float cut = ramps.toneFilterCutRamp.advance (p.toneFilterCut, t);
-            toneCut = clampTo (30.0f, ceiling, cut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
+            toneCut = clampTo (30.0f, shared.ceiling, r.toneCut + (p.toneFilterCutMod - 0.5f) * 2.0f * 100.0f * e);
             v.postCut = toneCut;
             v.postRes = 1.9f * p.toneFilterRes;
         }
 
-        const float mix = ramps.mixRamp.advance (p.mix, t);
-        v.wetWeight = mix * 0.9f;
-        v.dryWeight = 1.0f - mix;
+        v.wetWeight = r.mix * 0.9f;
+        v.dryWeight = 1.0f - r.mix;
     }
 
 private:
     void setDriveFilter (FrameValues& v, float cut, float res, float saturation, float unused) const
     {
-        v.driveCut = clampTo (30.0f, ceiling, cut);
+        v.driveCut = clampTo (30.0f, shared.ceiling, cut);
         v.driveRes = clampTo (0.019f, 1.9f, res);
         v.driveSaturation = saturation;
         v.driveUnused = unused;
@@ -143,15 +217,167 @@ private:
         return start;
     }
 
-    const ChainParameters& p;
-    const PathSwitches sw;
-    Ramps& ramps;
-    TransistorShaper& tr;
-    float& toneCut;
-    const float ceiling;
-    const float drive2;
+    const FrameRamps& shared;
     TubeShaper tb;
     DecibelGain tubeGain, shapingGain, foldGain;
+};
+
+// Advances the ramps and works out each host-rate sample's values from the
+// detector gain, for one channel. Lives for one run; the transistor's morph
+// and bias values carry over from run to run within a host block.
+class FrameControl
+{
+public:
+    FrameControl (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
+                  TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+        : shared (parameters, pathSwitches, chainRamps, cutoffCeiling),
+          channel (shared),
+          tr (transistorShaper),
+          toneCut (modulatedToneFilterCut)
+    {
+        tr.A = 0.0f;
+        tr.B = 0.0f;
+    }
+
+    FrameControl (const FrameControl&) = delete;
+    FrameControl& operator= (const FrameControl&) = delete;
+
+    // g: the detector gain in dB; t: the ramp position.
+    void next (FrameValues& v, float g, float t)
+    {
+        const float e = fastPow10 (g / 10.0f);
+        RampValues r;
+        shared.advance (r, t);
+
+        if (shared.sw.tube)
+            channel.tube (v, r, g, e);
+        else
+            channel.transistor (v, r, g, e, tr);
+
+        channel.finish (v, r, e, toneCut);
+    }
+
+private:
+    FrameRamps shared;
+    ChannelFrames channel;
+    TransistorShaper& tr;
+    float& toneCut;
+};
+
+// FrameControl for the two channels of a stereo bus over a run: the ramps
+// advance once per host-rate sample for both, and the exponentials of both
+// channels' host-rate samples are worked out together (FastExp gives the
+// library's floats). Leaves the ramps, the transistor values and the post
+// filter cutoff as two FrameControls run left then right leave them: the
+// ramps' values do not depend on the channel, and the right channel's come
+// last.
+class FrameControlPair
+{
+public:
+    FrameControlPair (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
+                      TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+        : shared (parameters, pathSwitches, chainRamps, cutoffCeiling),
+          channels { ChannelFrames (shared), ChannelFrames (shared) },
+          tr (transistorShaper),
+          toneCut (modulatedToneFilterCut)
+    {
+        tr.A = 0.0f;
+        tr.B = 0.0f;
+        leftTransistor = tr;
+    }
+
+    FrameControlPair (const FrameControlPair&) = delete;
+    FrameControlPair& operator= (const FrameControlPair&) = delete;
+
+    // numFrames (up to maxFrames) host-rate samples: gains[ch] the detector
+    // gains in dB, t the ramp positions.
+    void run (FrameValues* const frames[2], const float* const gains[2], const float* t, int numFrames)
+    {
+        RampValues r[maxFrames];
+
+        for (int k = 0; k < numFrames; ++k)
+            shared.advance (r[k], t[k]);
+
+        // fastPow10 of every gain.
+        float e[2][maxFrames];
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < numFrames; ++k)
+                e[ch][k] = 2.3025851f * (gains[ch][k] / 10.0f);
+
+        FastExp::fastExp (e[0], numFrames);
+        FastExp::fastExp (e[1], numFrames);
+
+        float leftToneCut = toneCut;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* g = gains[ch];
+            FrameValues* v = frames[ch];
+            ChannelFrames& channel = channels[ch];
+
+            if (! shared.sw.tube)
+            {
+                TransistorShaper& shaper = ch == 0 ? leftTransistor : tr;
+
+                for (int k = 0; k < numFrames; ++k)
+                    channel.transistor (v[k], r[k], g[k], e[ch][k], shaper);
+            }
+        }
+
+        if (shared.sw.tube)
+            tubeFrames (frames, gains, r, e, numFrames);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < numFrames; ++k)
+                channels[ch].finish (frames[ch][k], r[k], e[ch][k], ch == 0 ? leftToneCut : toneCut);
+    }
+
+private:
+    // The tube model: first each host-rate sample's curve inputs, then the
+    // exponentials of the curves that moved, all at once, then the shapers.
+    void tubeFrames (FrameValues* const frames[2], const float* const gains[2], const RampValues* r,
+                     const float (*e)[maxFrames], int numFrames)
+    {
+        TubeInputs in[2][maxFrames];
+        int at[2][maxFrames]; // where a host-rate sample's exponentials are, or -1
+        float exps[2 * 2 * maxFrames];
+        int n = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ChannelFrames& channel = channels[ch];
+
+            for (int k = 0; k < numFrames; ++k)
+            {
+                const TubeInputs x = channel.tubeInputs (r[k], gains[ch][k], e[ch][k]);
+                in[ch][k] = x;
+                // A curve is worked out again when its inputs differ from the
+                // previous host-rate sample's.
+                const bool holds = k == 0 ? channel.tube().curvesHold (x.D, x.Q)
+                                          : sameBits (x.D, in[ch][k - 1].D) && sameBits (x.Q, in[ch][k - 1].Q);
+                at[ch][k] = holds ? -1 : n;
+
+                if (! holds)
+                {
+                    exps[n++] = TubeCurve::offsetExponent (x.D, x.Q);
+                    exps[n++] = TubeCurve::offsetExponent (-x.D, x.Q);
+                }
+            }
+        }
+
+        FastExp::fastExp (exps, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < numFrames; ++k)
+                channels[ch].tube (frames[ch][k], r[k], in[ch][k], at[ch][k] < 0 ? nullptr : exps + at[ch][k]);
+    }
+
+    FrameRamps shared;
+    ChannelFrames channels[2];
+    TransistorShaper& tr; // the right channel's; the left one's is its own
+    TransistorShaper leftTransistor;
+    float& toneCut;
 };
 
 //==============================================================================

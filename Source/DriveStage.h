@@ -160,18 +160,34 @@ struct TubeCurve
 
     bool valid = false;
 
+    // Settled parameters give the same curve at every host-rate sample.
+    bool holds (float distortion, float workingPoint) const
+    {
+        return valid && sameBits (distortion, dist) && sameBits (workingPoint, Q);
+    }
+
+    // The argument of the exponential in the offset's denominator.
+    static float offsetExponent (float distortion, float workingPoint)
+    {
+        return static_cast<float> ((static_cast<double> (distortion) + 1e-7) * static_cast<double> (workingPoint));
+    }
+
     void set (float distortion, float workingPoint)
     {
-        // Settled parameters give the same curve at every host-rate sample.
-        if (valid && sameBits (distortion, dist) && sameBits (workingPoint, Q))
-            return;
+        if (! holds (distortion, workingPoint))
+            set (distortion, workingPoint, std::exp (offsetExponent (distortion, workingPoint)));
+    }
 
+    // set with the exponential of offsetExponent already worked out (for
+    // several curves at once).
+    void set (float distortion, float workingPoint, float offsetExp)
+    {
         valid = true;
         dist = distortion;
         Q = workingPoint;
         d = static_cast<double> (dist) + 1e-7;
         limit = static_cast<float> (1.0 / d);
-        const float offsetDenominator = 1.0f - std::exp (static_cast<float> (d * static_cast<double> (Q)));
+        const float offsetDenominator = 1.0f - offsetExp;
         offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
         atWorkingPoint = static_cast<float> (1.0 / d + static_cast<double> (offset));
     }
@@ -252,11 +268,30 @@ struct TubeShaper
 
     void update (float gain, float dist, float workingPoint)
     {
+        forward.set (dist, workingPoint);
+        mirrored.set (-dist, workingPoint);
+        setOthers (gain, dist, workingPoint);
+    }
+
+    // Whether update would work out the curves again.
+    bool curvesHold (float dist, float workingPoint) const
+    {
+        return forward.holds (dist, workingPoint) && mirrored.holds (-dist, workingPoint);
+    }
+
+    // update with the curves' exponentials already worked out.
+    void update (float gain, float dist, float workingPoint, float forwardExp, float mirroredExp)
+    {
+        forward.set (dist, workingPoint, forwardExp);
+        mirrored.set (-dist, workingPoint, mirroredExp);
+        setOthers (gain, dist, workingPoint);
+    }
+
+    void setOthers (float gain, float dist, float workingPoint)
+    {
         G = gain;
         D = dist;
         Q = workingPoint;
-        forward.set (D, Q);
-        mirrored.set (-D, Q);
         level = 0.65f * ((D - 0.375f) * 2.0f + 1.0f);
     }
 

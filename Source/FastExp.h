@@ -262,6 +262,41 @@ namespace detail
 }
 #endif
 
+#if defined(ANVELORA_FAST_EXP_AVX2)
+namespace detail
+{
+// fastExp8 in place over the whole eights of n values; returns how many.
+[[gnu::target ("avx2")]] inline int fastExp8InPlace (float* x, int n)
+{
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (x + i, fastExp8 (_mm256_loadu_ps (x + i)));
+
+    return i;
+}
+} // namespace detail
+#endif
+
+// e^x in place over n values, eight (with AVX2) or four at a time.
+inline void fastExp (float* x, int n)
+{
+    int i = 0;
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    if (hasAvx2)
+        i = detail::fastExp8InPlace (x, n);
+#endif
+
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (x + i, fastExp4 (_mm_loadu_ps (x + i)));
+#endif
+
+    for (; i < n; ++i)
+        x[i] = fastExp (x[i]);
+}
+
 // Four values from in to out (which may be the same).
 inline void fastExp4 (const float* in, float* out)
 {

@@ -529,9 +529,9 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
 }
 
 #if defined(__SSE2__)
-// runDriveStage for both channels at once: each channel's values per
-// host-rate sample worked out as when it runs alone, in the same order per
-// channel, then the audio of both through the paired path.
+// runDriveStage for both channels at once: both detectors side by side, each
+// channel's values per host-rate sample worked out as when it runs alone
+// (the ramps once for both), then the audio of both through the paired path.
 void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int length, float rampOrigin,
                                                 float blockLength, const ChainParameters& p)
 {
@@ -540,12 +540,7 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
     jassert (factor <= maxFactor);
 
     const PathSwitches switches (p);
-    // The ramps depend only on their start and t, so the second channel's
-    // control repeats the first's ramp values; the right channel's runs last,
-    // so the post filter cutoff left behind is the right channel's, as when
-    // the channels run in turn.
-    FrameControl controls[2] = { { p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling },
-                                 { p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling } };
+    FrameControlPair control (p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling);
     PeakFilter boost[2] = { *boostFilters[0], *boostFilters[1] };
     BiquadFilter highPass[2] = { *driveHighPass[0], *driveHighPass[1] };
     PairPath path (switches, p, factor, boost[0], boost[1], *driveFilters[0], *driveFilters[1], highPass[0],
@@ -560,18 +555,17 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
     for (int k0 = 0; k0 < length; k0 += maxFrames)
     {
         const int numFrames = std::min (maxFrames, length - k0);
+        float gains[2][maxFrames];
+        TransientShaper::processPair (*transientShapers[0], *transientShapers[1], detectorFifo[0].data() + k0,
+                                      detectorFifo[1].data() + k0, gains[0], gains[1], numFrames);
+        float t[maxFrames];
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& detector = *transientShapers[static_cast<std::size_t> (ch)];
-            const float* detectorSamples = detectorFifo[static_cast<std::size_t> (ch)].data() + k0;
+        for (int k = 0; k < numFrames; ++k)
+            t[k] = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
 
-            for (int k = 0; k < numFrames; ++k)
-            {
-                const float t = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
-                controls[ch].next (frames[ch][k], detector.processSample (detectorSamples[k]), t);
-            }
-        }
+        FrameValues* const channelFrames[2] = { frames[0], frames[1] };
+        const float* const channelGains[2] = { gains[0], gains[1] };
+        control.run (channelFrames, channelGains, t, numFrames);
 
         float* chunkLeft = audio[0] + k0 * factor;
         float* chunkRight = audio[1] + k0 * factor;

@@ -25,6 +25,8 @@ public:
     float getEnvelope() const { return envelope; }
 
 private:
+    friend class TransientShaper;
+
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
     float envelope = 0.0f;
@@ -48,6 +50,11 @@ public:
 
     float processSample (float x);
     void processBlock (const float* in, float* out, int n);
+
+    // processBlock on two detectors at once (a stereo bus's), their four
+    // followers side by side: the same floats as each alone.
+    static void processPair (TransientShaper& left, TransientShaper& right, const float* inLeft, const float* inRight,
+                             float* outLeft, float* outRight, int n);
 
     static float toDecibels (float v);
 

@@ -8,10 +8,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 using namespace DriveStage;
 
@@ -108,5 +113,203 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             EXPECT_EQ (lastA, softClip2 (lastWet));
             EXPECT_NE (perSample, input);
         }
+}
+
+// Flushes denormals (as the chain does while it processes) or not, for its
+// lifetime.
+struct DenormalMode
+{
+    explicit DenormalMode (bool flush)
+    {
+#if defined(__SSE2__)
+        if (flush)
+            _mm_setcsr (saved | 0x8040u);
+#else
+        (void) flush;
+#endif
+    }
+
+    ~DenormalMode()
+    {
+#if defined(__SSE2__)
+        _mm_setcsr (saved);
+#endif
+    }
+
+    DenormalMode (const DenormalMode&) = delete;
+    DenormalMode& operator= (const DenormalMode&) = delete;
+
+#if defined(__SSE2__)
+    const unsigned int saved = _mm_getcsr();
+#endif
+};
+
+bool sameFloat (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+bool sameCurve (const TubeCurve& a, const TubeCurve& b)
+{
+    return sameFloat (a.dist, b.dist) && std::memcmp (&a.d, &b.d, sizeof (a.d)) == 0 && sameFloat (a.Q, b.Q)
+           && sameFloat (a.offset, b.offset) && sameFloat (a.atWorkingPoint, b.atWorkingPoint)
+           && sameFloat (a.limit, b.limit) && a.valid == b.valid;
+}
+
+bool sameTransistor (const TransistorShaper& a, const TransistorShaper& b)
+{
+    return sameFloat (a.A, b.A) && sameFloat (a.B, b.B) && sameFloat (a.m, b.m) && sameFloat (a.w, b.w)
+           && sameFloat (a.P, b.P) && sameFloat (a.shape, b.shape) && sameFloat (a.altScale, b.altScale);
+}
+
+bool sameValues (const FrameValues& a, const FrameValues& b)
+{
+    return sameFloat (a.tube.G, b.tube.G) && sameFloat (a.tube.D, b.tube.D) && sameFloat (a.tube.Q, b.tube.Q)
+           && sameFloat (a.tube.level, b.tube.level) && sameCurve (a.tube.forward, b.tube.forward)
+           && sameCurve (a.tube.mirrored, b.tube.mirrored) && sameTransistor (a.transistor, b.transistor)
+           && sameFloat (a.driveCut, b.driveCut) && sameFloat (a.driveRes, b.driveRes)
+           && sameFloat (a.driveSaturation, b.driveSaturation) && sameFloat (a.driveUnused, b.driveUnused)
+           && sameFloat (a.postCut, b.postCut) && sameFloat (a.postRes, b.postRes)
+           && sameFloat (a.wetWeight, b.wetWeight) && sameFloat (a.dryWeight, b.dryWeight);
+}
+
+bool sameRamps (const Ramps& a, const Ramps& b)
+{
+    const ParameterRamp Ramps::*all[] = { &Ramps::transistorDriveRampA, &Ramps::transistorDriveRampB,
+                                          &Ramps::tubeDriveRamp,        &Ramps::transistorBiasRamp,
+                                          &Ramps::tubeBiasRamp,         &Ramps::morphRamp,
+                                          &Ramps::driveFilterCutRamp,   &Ramps::driveFilterResRamp,
+                                          &Ramps::toneFilterCutRamp,    &Ramps::mixRamp };
+
+    for (const auto ramp : all)
+        if (! sameFloat ((a.*ramp).current, (b.*ramp).current) || ! sameFloat ((a.*ramp).previous, (b.*ramp).previous))
+            return false;
+
+    return true;
+}
+
+// Both channels' values worked out together must be each channel's own, and
+// leave the ramps, the transistor values and the post filter cutoff as the
+// two channels worked out in turn (left, then right) leave them: with the
+// modulation on, detector gains that differ between the channels, settle
+// (the tube curves kept from one host-rate sample, and one run, to the next)
+// or reach where the exponentials come from the library (infinite and
+// subnormal powers, NaN).
+TEST (FrameControlPair, EachChannelsValuesAsInTurn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Which detector-driven values move: the curves' working point alone, their
+    // distortion alone, all (with the drive's power), or none.
+    struct Modulation
+    {
+        const char* name;
+        float driveModDepth, morphModDepth, biasModAmount, biasModDepth;
+    };
+
+    for (const auto& m :
+         { Modulation { "all", 0.6f, -0.4f, 0.8f, 0.1f }, Modulation { "bias", 0.0f, 0.0f, 0.51f, 0.1f },
+           Modulation { "morph", 0.0f, -0.4f, 0.5f, 0.0f }, Modulation { "none", 0.0f, 0.0f, 0.5f, 0.0f } })
+        for (const bool flushDenormals : { false, true })
+            for (int bits = 0; bits < 16; ++bits)
+            {
+                const bool tube = (bits & 1) != 0, post = (bits & 2) != 0, x2 = (bits & 4) != 0,
+                           bypass = (bits & 8) != 0;
+                SCOPED_TRACE (std::string (m.name) + " modulation, switches " + std::to_string (bits)
+                              + (flushDenormals ? ", denormals flushed" : ""));
+                const DenormalMode mode (flushDenormals);
+
+                ChainParameters p;
+                p.tube = tube;
+                p.x2 = x2;
+                p.bypassDrive = bypass;
+                p.postFilterOn = post;
+                p.drive = 0.6f;
+                p.morph = 0.4f;
+                p.bias = 0.3f;
+                p.biasModAmount = m.biasModAmount;
+                p.driveModDepth = m.driveModDepth;
+                p.morphModDepth = m.morphModDepth;
+                p.biasModDepth = m.biasModDepth;
+                p.driveFilterCut = 3000.0f;
+                p.driveFilterRes = 0.6f;
+                p.toneFilterCut = 2500.0f;
+                p.toneFilterCutMod = 0.8f;
+                p.toneFilterRes = 0.5f;
+                const PathSwitches switches (p);
+
+                Ramps start;
+                start.tubeBiasRamp.set (0.1f);
+                start.morphRamp.set (0.9f);
+                start.transistorDriveRampA.set (2.0f);
+                start.mixRamp.set (0.3f);
+                start.toneFilterCutRamp.set (400.0f);
+
+                Ramps inTurn = start, together = start;
+                TransistorShaper shaperInTurn, shaperTogether;
+                shaperInTurn.setMorph (0.2f);
+                shaperTogether.setMorph (0.2f);
+                float toneCutInTurn = 100.0f, toneCutTogether = 100.0f;
+
+                // Three runs of two chunks: all moving; ramps standing still with
+                // moving, then settled gains; the library's ranges.
+                const int runs[][2] = { { 20, 12 }, { 16, 16 }, { 7, 5 } };
+
+                for (int run = 0; run < 3; ++run)
+                {
+                    FrameControl left (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
+                    FrameControl right (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
+                    FrameControlPair pair (p, switches, together, shaperTogether, toneCutTogether, 22050.0f);
+                    int frame = 0;
+
+                    for (const int numFrames : runs[run])
+                    {
+                        float gains[2][maxFrames], t[maxFrames];
+
+                        for (int k = 0; k < numFrames; ++k, ++frame)
+                        {
+                            // The second run's ramps stand still.
+                            t[k] = run == 1 ? 1.0f : static_cast<float> (frame + 1) / 32.0f;
+
+                            for (int ch = 0; ch < 2; ++ch)
+                            {
+                                const float phase = 0.3f * static_cast<float> (frame) + static_cast<float> (ch);
+                                float g = 6.0f * std::sin (phase);
+
+                                if (run == 1 && frame >= 16)
+                                    g = ch == 0 ? 3.0f : -2.0f;
+                                else if (run == 2)
+                                    g = (frame + ch) % 4 == 0   ? 400.0f
+                                        : (frame + ch) % 4 == 1 ? -390.0f
+                                        : (frame + ch) % 4 == 2 ? nan
+                                                                : 0.0f;
+
+                                gains[ch][k] = g;
+                            }
+                        }
+
+                        FrameValues expected[2][maxFrames] {}, actual[2][maxFrames] {};
+
+                        for (int k = 0; k < numFrames; ++k)
+                            left.next (expected[0][k], gains[0][k], t[k]);
+
+                        for (int k = 0; k < numFrames; ++k)
+                            right.next (expected[1][k], gains[1][k], t[k]);
+
+                        FrameValues* const frames[2] = { actual[0], actual[1] };
+                        const float* const channelGains[2] = { gains[0], gains[1] };
+                        pair.run (frames, channelGains, t, numFrames);
+
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int k = 0; k < numFrames; ++k)
+                                ASSERT_TRUE (sameValues (actual[ch][k], expected[ch][k]))
+                                    << "run " << run << ", channel " << ch << ", host-rate sample " << k;
+
+                        EXPECT_TRUE (sameRamps (together, inTurn)) << "run " << run;
+                        EXPECT_TRUE (sameTransistor (shaperTogether, shaperInTurn)) << "run " << run;
+                        EXPECT_TRUE (sameFloat (toneCutTogether, toneCutInTurn)) << "run " << run;
+                    }
+                }
+            }
 }
 } // namespace

@@ -4,6 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -129,6 +138,122 @@ TEST (EnvelopeFollower, TracksMagnitudeOrPower)
         std::vector<float> in (5000, -0.5f), out (in.size());
         follower.processBlock (in.data(), out.data(), static_cast<int> (in.size()), false);
         EXPECT_NEAR (out.back(), std::pow (0.5f, p), 1e-5f);
+    }
+}
+
+// The same bits, or both NaN (whose payload depends on the order of operands).
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+// Both channels' detectors side by side must give each channel's floats as
+// it gets them alone: with different settings per channel, levels that take
+// the library's powf (other exponents, subnormals, infinity, NaN), with and
+// without flushing denormals, over runs of several lengths in a row.
+TEST (TransientShaper, PairGivesEachChannelsFloats)
+{
+    struct Side
+    {
+        float speed, attack, sustain, exponent;
+    };
+
+    struct Case
+    {
+        const char* name;
+        Side left, right;
+        bool flushDenormals;
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& c :
+         { Case { "same settings", { 0.5f, 0.6f, 0.2f, 1.0f }, { 0.5f, 0.6f, 0.2f, 1.0f }, true },
+           Case { "different settings", { 0.1f, 1.0f, -0.5f, 1.0f }, { 0.9f, -0.3f, 0.8f, 1.0f }, true },
+           Case { "power and magnitude", { 0.3f, 0.5f, 0.5f, 2.0f }, { 0.3f, 0.5f, 0.5f, 1.0f }, true },
+           Case { "exponents 0 and 3", { 0.2f, 1.0f, 1.0f, 0.0f }, { 0.7f, 1.0f, -1.0f, 3.0f }, true },
+           Case { "denormals kept", { 0.5f, 0.6f, 0.2f, 1.0f }, { 0.2f, 0.9f, 0.4f, 2.0f }, false } })
+    {
+        SCOPED_TRACE (c.name);
+
+#if defined(__SSE2__)
+        const unsigned int savedCsr = _mm_getcsr();
+
+        if (c.flushDenormals)
+            _mm_setcsr (savedCsr | 0x8040u);
+#endif
+
+        TransientShaper alone[2], paired[2];
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const Side& side = ch == 0 ? c.left : c.right;
+
+            for (auto* shaper : { &alone[ch], &paired[ch] })
+            {
+                shaper->setSampleRate (fs);
+                shaper->setSpeed (side.speed);
+                shaper->setGains (side.attack, side.sustain);
+                shaper->setDetectorExponent (side.exponent);
+            }
+        }
+
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+        std::vector<float> input[2];
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 600; ++i)
+            {
+                // A burst, then near silence, then odd levels in one channel only.
+                float x = level (random) * (i < 200 ? 0.8f : 1e-6f);
+
+                if (i >= 400 && i < 420 && ch == 1)
+                    x = (i % 4 == 0) ? 1e-40f : (i % 4 == 1) ? -0.0f : (i % 4 == 2) ? 3e38f : 1e-30f;
+
+                input[ch].push_back (x);
+            }
+
+        // Infinity and NaN at the end: they stay in the envelopes.
+        input[0].insert (input[0].end(), { 0.5f, inf, 0.1f });
+        input[1].insert (input[1].end(), { nan, 0.2f, 0.3f });
+
+        const int length = static_cast<int> (input[0].size());
+        std::vector<float> expected[2], actual[2];
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            expected[ch].resize (input[ch].size());
+            actual[ch].resize (input[ch].size());
+            alone[ch].processBlock (input[ch].data(), expected[ch].data(), length);
+        }
+
+        for (int start = 0, run = 1; start < length; start += run, run = run * 3 % 37 + 1)
+        {
+            const int n = std::min (run, length - start);
+            TransientShaper::processPair (paired[0], paired[1], input[0].data() + start, input[1].data() + start,
+                                          actual[0].data() + start, actual[1].data() + start, n);
+        }
+
+#if defined(__SSE2__)
+        _mm_setcsr (savedCsr);
+#endif
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameBits (actual[ch][static_cast<size_t> (i)], expected[ch][static_cast<size_t> (i)]))
+                    << "channel " << ch << " sample " << i << ": " << actual[ch][static_cast<size_t> (i)] << " vs "
+                    << expected[ch][static_cast<size_t> (i)];
+
+            EXPECT_TRUE (sameBits (paired[ch].getLastGainDb(), alone[ch].getLastGainDb()));
+            EXPECT_TRUE (sameBits (paired[ch].getLastEnvelope(), alone[ch].getLastEnvelope()));
+
+            for (int follower = 0; follower < 2; ++follower)
+                EXPECT_TRUE (sameBits (paired[ch].getFollower (follower).getEnvelope(),
+                                       alone[ch].getFollower (follower).getEnvelope()));
+        }
     }
 }
 } // namespace
