@@ -140,7 +140,67 @@ public:
         return { G, D, tubeWorkingPoint (c) };
     }
 
-    const TubeShaper& tube() const { return tb; }
+#if defined(__SSE2__)
+    // tubeInputs for four host-rate samples at once, from the ramps' values
+    // and the gains with their power ratios: the same operations lane by lane.
+    void tubeInputs4 (const float* biasRamp, const float* driveRamp, const float* morphRamp, const float* g,
+                      const float* e, TubeInputs* in)
+    {
+        const auto& p = shared.p;
+        const __m128 e4 = _mm_loadu_ps (e);
+        const __m128d eLow = _mm_cvtps_pd (e4), eHigh = _mm_cvtps_pd (_mm_movehl_ps (e4, e4));
+
+        // tubeBias
+        const __m128d biasDepth = _mm_set1_pd (static_cast<double> (8.0f * (p.biasModAmount - 0.5f)));
+        const __m128d offset = _mm_set1_pd (0.005), quarter = _mm_set1_pd (0.25);
+        const __m128 bias4 = _mm_mul_ps (_mm_set1_ps (4.0f), _mm_loadu_ps (biasRamp));
+        auto biasHalf = [&] (__m128 ramp, __m128d eHalf)
+        {
+            const __m128d modulation = _mm_mul_pd (biasDepth, _mm_add_pd (eHalf, offset));
+            return _mm_cvtpd_ps (_mm_add_pd (_mm_add_pd (_mm_cvtps_pd (ramp), quarter), modulation));
+        };
+        const __m128 c = clamp4 (
+            0.25f, 1.0f, _mm_movelh_ps (biasHalf (bias4, eLow), biasHalf (_mm_movehl_ps (bias4, bias4), eHigh)));
+
+        // tubeDistortion
+        const __m128 morphE = _mm_mul_ps (_mm_set1_ps (p.morphModDepth), e4);
+        const __m128 morph4 = _mm_loadu_ps (morphRamp);
+        const __m128d tenth = _mm_set1_pd (0.1), oneAndHalf = _mm_set1_pd (1.5);
+        auto distortionHalf = [&] (__m128 ramp, __m128 modulation)
+        {
+            const __m128d modulated =
+                _mm_add_pd (_mm_add_pd (_mm_cvtps_pd (ramp), quarter), _mm_mul_pd (tenth, _mm_cvtps_pd (modulation)));
+            return _mm_cvtpd_ps (_mm_mul_pd (oneAndHalf, modulated));
+        };
+        const __m128 D =
+            clamp4 (0.375f, 1.875f,
+                    _mm_movelh_ps (distortionHalf (morph4, morphE),
+                                   distortionHalf (_mm_movehl_ps (morph4, morph4), _mm_movehl_ps (morphE, morphE))));
+
+        // tubeWorkingPoint
+        const __m128 Q = _mm_xor_ps (
+            _mm_set1_ps (-0.0f),
+            _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), c), _mm_set1_ps (-9.0f)), _mm_set1_ps (10.0f)));
+
+        // tubeGain's exponents; its powers in order (it remembers the last).
+        const __m128 exponents = _mm_div_ps (
+            _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (g), _mm_set1_ps (p.driveModDepth)), _mm_loadu_ps (driveRamp)),
+            _mm_set1_ps (10.0f));
+
+        alignas (16) float x[4], d[4], q[4];
+        _mm_store_ps (x, exponents);
+        _mm_store_ps (d, D);
+        _mm_store_ps (q, Q);
+
+        for (int j = 0; j < 4; ++j)
+            in[j] = { tubeGain.ofExponent (x[j]), d[j], q[j] };
+    }
+#endif
+
+    const TubeShaper& tube() const
+    {
+        return tb;
+    }
 
     // The tube model's values once its shaper is up to date.
     void tubeFrame (FrameValues& v, const RampValues& r)
@@ -167,7 +227,17 @@ public:
         else
             tb.setOthers (in.G, in.D, in.Q);
 
-        tubeFrame (v, r);
+        // tubeFrame, but the values just stored are not read back at once
+        // (a wider load of narrower stores waits for them).
+        if (shared.sw.driveFilterRuns)
+            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f, 1.0f);
+
+        v.tube.forward = tb.forward;
+        v.tube.mirrored = tb.mirrored;
+        v.tube.G = in.G;
+        v.tube.D = in.D;
+        v.tube.Q = in.Q;
+        v.tube.level = tb.level;
     }
 
     void transistor (FrameValues& v, const RampValues& r, float g, float e, TransistorShaper& tr)
@@ -202,6 +272,14 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // clampTo on four lanes, NaN passing through as there.
+    static __m128 clamp4 (float lower, float upper, __m128 value)
+    {
+        return _mm_min_ps (_mm_set1_ps (upper), _mm_max_ps (_mm_set1_ps (lower), value));
+    }
+#endif
+
     void setDriveFilter (FrameValues& v, float cut, float res, float saturation, float unused) const
     {
         v.driveCut = clampTo (30.0f, shared.ceiling, cut);
@@ -344,14 +422,34 @@ private:
         float exps[2 * 2 * maxFrames];
         int n = 0;
 
+        int k4 = 0;
+
+#if defined(__SSE2__)
+        alignas (16) float biasRamp[maxFrames], driveRamp[maxFrames], morphRamp[maxFrames];
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            biasRamp[k] = r[k].tubeBias;
+            driveRamp[k] = r[k].tubeDrive;
+            morphRamp[k] = r[k].morph;
+        }
+
+        for (; k4 + 4 <= numFrames; k4 += 4)
+            for (int ch = 0; ch < 2; ++ch)
+                channels[ch].tubeInputs4 (biasRamp + k4, driveRamp + k4, morphRamp + k4, gains[ch] + k4, e[ch] + k4,
+                                          in[ch] + k4);
+#endif
+
         for (int ch = 0; ch < 2; ++ch)
         {
             ChannelFrames& channel = channels[ch];
 
             for (int k = 0; k < numFrames; ++k)
             {
-                const TubeInputs x = channel.tubeInputs (r[k], gains[ch][k], e[ch][k]);
-                in[ch][k] = x;
+                if (k >= k4)
+                    in[ch][k] = channel.tubeInputs (r[k], gains[ch][k], e[ch][k]);
+
+                const TubeInputs& x = in[ch][k];
                 // A curve is worked out again when its inputs differ from the
                 // previous host-rate sample's.
                 const bool holds = k == 0 ? channel.tube().curvesHold (x.D, x.Q)

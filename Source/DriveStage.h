@@ -365,10 +365,11 @@ struct DecibelGain
     float exponent = 0.0f;
     float value = 1.0f;
 
-    float operator() (float gainDb, float rampDb)
-    {
-        const float e = (gainDb + rampDb) / 10.0f;
+    float operator() (float gainDb, float rampDb) { return ofExponent ((gainDb + rampDb) / 10.0f); }
 
+    // 10^e for e = (gainDb + rampDb) / 10 worked out elsewhere.
+    float ofExponent (float e)
+    {
         if (! sameBits (e, exponent))
         {
             exponent = e;

@@ -208,6 +208,7 @@ void TransientShaper::processPair (TransientShaper& left, TransientShaper& right
     const __m128 attack = lanes (&EnvelopeFollower::attackCoef);
     const __m128 release = lanes (&EnvelopeFollower::releaseCoef);
     const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 attackRest = _mm_sub_ps (one, attack), releaseRest = _mm_sub_ps (one, release);
     const __m128 unitExponent = _mm_cmpeq_ps (lanes (&EnvelopeFollower::exponent), one);
     const __m128 attackGains = _mm_setr_ps (left.attackGain, right.attackGain, 0.0f, 0.0f);
     const __m128 sustainGains = _mm_setr_ps (left.sustainGain, right.sustainGain, 0.0f, 0.0f);
@@ -239,9 +240,12 @@ void TransientShaper::processPair (TransientShaper& left, TransientShaper& right
             v = _mm_load_ps (level);
         }
 
-        // A NaN level compares false and so takes the release branch.
-        const __m128 c = select (_mm_cmpge_ps (v, envelope), attack, release);
-        envelope = _mm_add_ps (_mm_mul_ps (envelope, c), _mm_mul_ps (_mm_sub_ps (one, c), v));
+        // Both branches' envelopes, then the one the level picks: the same
+        // operations, but the comparison is off the recursion's path. A NaN
+        // level compares false and so takes the release branch.
+        const __m128 attacked = _mm_add_ps (_mm_mul_ps (envelope, attack), _mm_mul_ps (attackRest, v));
+        const __m128 released = _mm_add_ps (_mm_mul_ps (envelope, release), _mm_mul_ps (releaseRest, v));
+        envelope = select (_mm_cmpge_ps (v, envelope), attacked, released);
 
         // Lanes: left fast, right fast, left slow, right slow, each plus the floor.
         levels = _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_cvtps_pd (envelope), floor)),
