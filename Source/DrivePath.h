@@ -244,15 +244,19 @@ public:
     {
         const auto& p = shared.p;
         const float gd = g * p.driveModDepth;
-        tr.A = shapingGain (gd, r.transistorDriveA);
-        tr.B = foldGain (gd, r.transistorDriveB);
-        tr.setMorph (transistorMorph (r.morph, p.morphModDepth, g));
-        tr.P = positiveSideFactor (transistorBias (r.transistorBias, p.biasModDepth, e));
+        // Every value is set here; worked out in a local, so that the frame's
+        // copy does not read back what was just stored.
+        TransistorShaper t;
+        t.A = shapingGain (gd, r.transistorDriveA);
+        t.B = foldGain (gd, r.transistorDriveB);
+        t.setMorph (transistorMorph (r.morph, p.morphModDepth, g));
+        t.P = positiveSideFactor (transistorBias (r.transistorBias, p.biasModDepth, e));
 
         if (shared.sw.driveFilterRuns)
-            setDriveFilter (v, r.driveCut, r.driveRes, shared.sw.bypass ? tr.A : 1.5f, tr.P);
+            setDriveFilter (v, r.driveCut, r.driveRes, shared.sw.bypass ? t.A : 1.5f, t.P);
 
-        v.transistor = tr;
+        v.transistor = t;
+        tr = t;
     }
 
     // The post filter and the mix, for either model.
