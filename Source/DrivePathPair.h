@@ -227,8 +227,34 @@ private:
         }
     }
 
+    // What a filter was last set to in this run: set() works out its settings
+    // from these alone, so the same values again would give the same settings.
+    struct FilterInputs
+    {
+        float values[4];
+        bool valid = false;
+
+        // Takes a, b, c, d; false when they are the ones taken last.
+        bool take (float a, float b, float c, float d)
+        {
+            if (valid && sameBits (a, values[0]) && sameBits (b, values[1]) && sameBits (c, values[2])
+                && sameBits (d, values[3]))
+                return false;
+
+            values[0] = a, values[1] = b, values[2] = c, values[3] = d;
+            valid = true;
+            return true;
+        }
+    };
+
     void setDriveFilter (const FrameValues& l, const FrameValues& r)
     {
+        const bool left = driveInputs[0].take (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
+        const bool right = driveInputs[1].take (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
+
+        if (! left && ! right)
+            return;
+
         driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
         driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
         drive.loadSettings (*driveFilters[0], *driveFilters[1]);
@@ -236,6 +262,12 @@ private:
 
     void setPostFilter (const FrameValues& l, const FrameValues& r)
     {
+        const bool left = postInputs[0].take (l.postCut, l.postRes, 1.5f, 1.0f);
+        const bool right = postInputs[1].take (r.postCut, r.postRes, 1.5f, 1.0f);
+
+        if (! left && ! right)
+            return;
+
         postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
         postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
         post.loadSettings (*postFilters[0], *postFilters[1]);
@@ -338,6 +370,7 @@ private:
     ChannelPair::SallenKeyPair drive, post;
     ChannelPair::TubePair tube;
     const FrameValues* frameValues[2] = {}; // the host-rate sample's, with feedback
+    FilterInputs driveInputs[2], postInputs[2];
 };
 } // namespace DriveStage
 #endif
