@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "DrivePath.h"
 #include "DriveStage.h"
 #include "PresetMessage.h"
 #include "Filters.h"
@@ -193,6 +194,11 @@ private:
 
     // Kept from one sub-block and channel to the next within a host block.
     DriveStage::TransistorShaper transistorShaper;
+
+    // Each channel's values per host-rate sample for a run of the drive
+    // stage. Kept here so that a run does not construct them afresh: it sets
+    // every value its switches read.
+    DriveStage::FrameValues frameValues[2][DriveStage::maxFrames];
 
     // Set by updateQuality for the audio thread.
     int activeFactor = 4;

@@ -500,7 +500,7 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
 
     float last = lastOutput[ch];
     float lastWet = 0.0f;
-    FrameValues frames[maxFrames];
+    FrameValues* const frames = frameValues[c];
     float scratch[maxFrames * maxFactor];
 
     for (int k0 = 0; k0 < length; k0 += maxFrames)
@@ -548,7 +548,7 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
 
     PairPath::Lanes last = ChannelPair::pair (lastOutput[0], lastOutput[1]);
     PairPath::Lanes lastWet = _mm_setzero_ps();
-    FrameValues frames[2][maxFrames];
+    FrameValues* const frames[2] = { frameValues[0], frameValues[1] };
     float scratch[2][maxFrames * maxFactor];
     float* audio[2] = { left, right };
 
@@ -563,9 +563,8 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
         for (int k = 0; k < numFrames; ++k)
             t[k] = (static_cast<float> (k0 + k) + rampOrigin) / blockLength;
 
-        FrameValues* const channelFrames[2] = { frames[0], frames[1] };
         const float* const channelGains[2] = { gains[0], gains[1] };
-        control.run (channelFrames, channelGains, t, numFrames);
+        control.run (frames, channelGains, t, numFrames);
 
         float* chunkLeft = audio[0] + k0 * factor;
         float* chunkRight = audio[1] + k0 * factor;
