@@ -373,7 +373,10 @@ public:
 
     // numFrames (up to maxFrames) host-rate samples: gains[ch] the detector
     // gains in dB, t the ramp positions.
-    void run (FrameValues* const frames[2], const float* const gains[2], const float* t, int numFrames)
+    // Out of line, so that the caller stays small enough to take in the
+    // audio path's code whole.
+    [[gnu::noinline]] void run (FrameValues* const frames[2], const float* const gains[2], const float* t,
+                                int numFrames)
     {
         RampValues r[maxFrames];
 
