@@ -383,35 +383,25 @@ public:
         for (int k = 0; k < numFrames; ++k)
             shared.advance (r[k], t[k]);
 
-        // fastPow10 of every gain.
+        // fastPow10 (g / 10) of every gain.
         float e[2][maxFrames];
 
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < numFrames; ++k)
-                e[ch][k] = 2.3025851f * (gains[ch][k] / 10.0f);
+                e[ch][k] = fastPow10Exponent (gains[ch][k] / 10.0f);
 
         FastExp::fastExp (e[0], numFrames);
         FastExp::fastExp (e[1], numFrames);
 
-        float leftToneCut = toneCut;
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float* g = gains[ch];
-            FrameValues* v = frames[ch];
-            ChannelFrames& channel = channels[ch];
-
-            if (! shared.sw.tube)
-            {
-                TransistorShaper& shaper = ch == 0 ? leftTransistor : tr;
-
-                for (int k = 0; k < numFrames; ++k)
-                    channel.transistor (v[k], r[k], g[k], e[ch][k], shaper);
-            }
-        }
-
         if (shared.sw.tube)
             tubeFrames (frames, gains, r, e, numFrames);
+        else
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < numFrames; ++k)
+                    channels[ch].transistor (frames[ch][k], r[k], gains[ch][k], e[ch][k],
+                                             ch == 0 ? leftTransistor : tr);
+
+        float leftToneCut = toneCut;
 
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < numFrames; ++k)

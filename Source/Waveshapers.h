@@ -72,9 +72,15 @@ inline float fastLog10 (float x)
     return fastLog2 (x) * 0.30103f;
 }
 
+// The exponent of e that fastPow10 takes.
+inline float fastPow10Exponent (float x)
+{
+    return 2.3025851f * x;
+}
+
 inline float fastPow10 (float x)
 {
-    return std::exp (2.3025851f * x);
+    return std::exp (fastPow10Exponent (x));
 }
 
 // Asymmetric exponential tube curve with working point Q. A negative dist
