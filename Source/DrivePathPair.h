@@ -125,32 +125,43 @@ public:
         {
             tubePasses();
 
-            if (sw.x2)
+            if (overlaps())
             {
-                filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
-                            [&] (Lanes x) { return driveStep (x); });
-                tubePasses();
+                overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
+                                       [&] (int k, float* l, float* r) { tubeShape (left[k], right[k], l, r); });
             }
-
-            for (int k = 0; k < numFrames; ++k)
-                for (const auto* side : { &left[k], &right[k] })
+            else
+            {
+                if (sw.x2)
                 {
-                    float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
-
-                    for (int s = 0; s < factor; ++s)
-                        w[s] = side->tube.level * w[s];
+                    filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
+                                [&] (Lanes x) { return driveStep (x); });
+                    tubePasses();
                 }
+
+                for (int k = 0; k < numFrames; ++k)
+                    for (const auto* side : { &left[k], &right[k] })
+                    {
+                        float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
+
+                        for (int s = 0; s < factor; ++s)
+                            w[s] = side->tube.level * w[s];
+                    }
+            }
         }
         else
         {
             transistorSteps (left, right, numFrames, scratchLeft, scratchRight);
         }
 
-        filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
+        if (! overlaps())
+        {
+            filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
 
-        if (sw.postOn)
-            filterPass ([&] (const FrameValues& l, const FrameValues& r) { setPostFilter (l, r); },
-                        [&] (Lanes x) { return postStep (x); });
+            if (sw.postOn)
+                filterPass ([&] (const FrameValues& l, const FrameValues& r) { setPostFilter (l, r); },
+                            [&] (Lanes x) { return postStep (x); });
+        }
 
         for (int k = 0; k < numFrames; ++k)
         {
@@ -213,7 +224,11 @@ private:
 
         if (sw.bypass)
         {
-            driveFilterPass ([&] (Lanes x) { return bypassStep (x); });
+            if (overlaps())
+                overlapFilters<true> (left, right, numFrames, scratchLeft, scratchRight, [] (int, float*, float*) {});
+            else
+                driveFilterPass ([&] (Lanes x) { return bypassStep (x); });
+
             return;
         }
 
@@ -222,8 +237,158 @@ private:
 
         if (x2)
         {
+            if (overlaps())
+            {
+                overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
+                                       [&] (int k, float* l, float* r)
+                                       {
+                                           for (int s = 0; s < factor; ++s)
+                                           {
+                                               l[s] = left[k].transistor.secondStage (l[s], alt);
+                                               r[s] = right[k].transistor.secondStage (r[s], alt);
+                                           }
+                                       });
+                return;
+            }
+
             driveFilterPass ([&] (Lanes x) { return driveStep (x); });
             transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
+        }
+    }
+
+    // Without feedback the drive filter and the post filter overlap (both
+    // are on, and the post filter follows the drive filter's output).
+    bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
+
+    // How many host-rate samples the post filter runs behind the drive filter.
+    static constexpr int postLag = 1;
+
+    // The drive and post filters over a run, overlapped: one register holds
+    // the drive filter's channels in lanes 0 and 1 and the post filter's in
+    // lanes 2 and 3, postLag host-rate samples behind, so the two recursions
+    // pay their latency once. Each lane still sees its own filter's
+    // operations, inputs and settings in order. Between the two, each
+    // host-rate sample's drive output takes shape (in place, left then right
+    // in one buffer) and the high-pass, which leaves the post filter's input
+    // in scratch well before the post lanes reach it. The drive filter reads
+    // scratch; the post filter works in place in it.
+    template <bool saturated, typename Shape>
+    [[gnu::always_inline]] void overlapFilters (const FrameValues* left, const FrameValues* right, int numFrames,
+                                                float* scratchLeft, float* scratchRight, Shape&& shape)
+    {
+        using namespace ChannelPair;
+        alignas (16) float driven[2 * maxFactor];
+        alignas (16) float idle[maxFactor] = {};
+        alignas (16) float unused[maxFactor];
+        const Lanes mix = halves (driveMix, postMix), dry = halves (driveDry, postDry);
+        const Lanes driveLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+
+        SallenKeyPair both = drive;
+        both.joinState (drive, post);
+
+        auto step = [&] (Lanes x)
+        {
+            const Lanes u =
+                saturated ? select (driveLanes, asymmetricAlgebraicClip (x, both.posGain, both.saturation), x) : x;
+            const Lanes y = both.process (u);
+            return _mm_add_ps (_mm_mul_ps (mix, y), _mm_mul_ps (dry, x));
+        };
+
+        for (int k = 0; k < numFrames + postLag; ++k)
+        {
+            const int j = k - postLag;
+            const bool drives = k < numFrames, posts = j >= 0;
+
+            if (! drives && ! posts)
+                continue;
+
+            if (drives)
+                setDriveFilter (left[k], right[k]);
+
+            if (posts)
+                setPostFilter (left[j], right[j]);
+
+            both.joinSettings (drive, post);
+            // Idle lanes run on silence; their state is put back afterwards.
+            SallenKeyPair before;
+
+            if (! drives || ! posts)
+                before = both;
+
+            const float* in[4] = { drives ? scratchLeft + k * factor : idle, drives ? scratchRight + k * factor : idle,
+                                   posts ? scratchLeft + j * factor : idle, posts ? scratchRight + j * factor : idle };
+            float* out[4] = { driven, driven + factor, posts ? scratchLeft + j * factor : unused,
+                              posts ? scratchRight + j * factor : unused };
+            int s = 0;
+
+            for (; s + 4 <= factor; s += 4)
+            {
+                Lanes a = _mm_loadu_ps (in[0] + s), b = _mm_loadu_ps (in[1] + s), c = _mm_loadu_ps (in[2] + s),
+                      d = _mm_loadu_ps (in[3] + s);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                a = step (a);
+                b = step (b);
+                c = step (c);
+                d = step (d);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_storeu_ps (out[0] + s, a);
+                _mm_storeu_ps (out[1] + s, b);
+                _mm_storeu_ps (out[2] + s, c);
+                _mm_storeu_ps (out[3] + s, d);
+            }
+
+            for (; s < factor; ++s)
+            {
+                alignas (16) float y[4];
+                _mm_store_ps (y, step (_mm_setr_ps (in[0][s], in[1][s], in[2][s], in[3][s])));
+
+                for (int lane = 0; lane < 4; ++lane)
+                    out[lane][s] = y[lane];
+            }
+
+            if (! drives)
+                both.keepLow (before);
+
+            if (! posts)
+                both.keepHigh (before);
+
+            if (drives)
+            {
+                shape (k, driven, driven + factor);
+                float* wl = scratchLeft + k * factor;
+                float* wr = scratchRight + k * factor;
+
+                for (int i = 0; i < factor; ++i)
+                {
+                    const Lanes y = highPass.process (pair (driven[i], driven[factor + i]));
+                    wl[i] = lane0 (y);
+                    wr[i] = lane1 (y);
+                }
+            }
+        }
+
+        both.splitState (drive, post);
+    }
+
+    // The tube's second passes and level on a host-rate sample's drive
+    // output, left and right one after the other in x.
+    void tubeShape (const FrameValues& l, const FrameValues& r, float* xl, float* xr) const
+    {
+        const TubeShaper &tl = l.tube, &tr = r.tube;
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (factor == 4 && FastExp::hasAvx2 && tl.Q != 0.0f && tr.Q != 0.0f && xr == xl + 4)
+            TubeShaper::passes8 (tl, tr, xl);
+        else
+#endif
+        {
+            tl.passes (xl, factor);
+            tr.passes (xr, factor);
+        }
+
+        for (int s = 0; s < factor; ++s)
+        {
+            xl[s] = tl.level * xl[s];
+            xr[s] = tr.level * xr[s];
         }
     }
 
