@@ -95,23 +95,11 @@ public:
         std::copy_n (audioLeft, n, scratchLeft);
         std::copy_n (audioRight, n, scratchRight);
 
-        auto filterPass = [&] (auto&& begin, auto&& step)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                begin (left[k], right[k]);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const Lanes y = step (pair (wl[s], wr[s]));
-                    wl[s] = lane0 (y);
-                    wr[s] = lane1 (y);
-                }
-            }
-        };
-        auto noSetting = [] (const FrameValues&, const FrameValues&) {};
+        auto filterPass = [&] (auto& filter, auto&& begin, auto&& step)
+        { this->filterPass (left, right, numFrames, scratchLeft, scratchRight, filter, begin, step); };
+        auto noSetting = [] (auto&, const FrameValues&, const FrameValues&) {};
+        auto setDrive = [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r)
+        { setDriveFilter (l, r, f); };
         auto tubePasses = [&]
         {
             const Steps::TubePasses step;
@@ -119,7 +107,7 @@ public:
             step.chunk (right, numFrames, scratchRight, factor);
         };
 
-        filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
+        filterPass (boost, noSetting, [] (PeakPair& f, Lanes x) { return f.process (x); });
 
         if (sw.tube)
         {
@@ -134,8 +122,7 @@ public:
             {
                 if (sw.x2)
                 {
-                    filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
-                                [&] (Lanes x) { return driveStep (x); });
+                    filterPass (drive, setDrive, [&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
                     tubePasses();
                 }
 
@@ -156,11 +143,13 @@ public:
 
         if (! overlaps())
         {
-            filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
+            filterPass (highPass, noSetting, [] (BiquadPair& f, Lanes x) { return f.process (x); });
 
             if (sw.postOn)
-                filterPass ([&] (const FrameValues& l, const FrameValues& r) { setPostFilter (l, r); },
-                            [&] (Lanes x) { return postStep (x); });
+                filterPass (
+                    post,
+                    [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setPostFilter (l, r, f); },
+                    [&] (SallenKeyPair& f, Lanes x) { return postStep (f, x); });
         }
 
         for (int k = 0; k < numFrames; ++k)
@@ -195,19 +184,9 @@ private:
 
         auto driveFilterPass = [&] (auto&& step)
         {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                setDriveFilter (left[k], right[k]);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const Lanes y = step (pair (wl[s], wr[s]));
-                    wl[s] = lane0 (y);
-                    wr[s] = lane1 (y);
-                }
-            }
+            filterPass (
+                left, right, numFrames, scratchLeft, scratchRight, drive,
+                [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r, f); }, step);
         };
 
         // The transistor curves: channel by channel, sample by sample.
@@ -227,7 +206,7 @@ private:
             if (overlaps())
                 overlapFilters<true> (left, right, numFrames, scratchLeft, scratchRight, [] (int, float*, float*) {});
             else
-                driveFilterPass ([&] (Lanes x) { return bypassStep (x); });
+                driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return bypassStep (f, x); });
 
             return;
         }
@@ -251,7 +230,7 @@ private:
                 return;
             }
 
-            driveFilterPass ([&] (Lanes x) { return driveStep (x); });
+            driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
             transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
         }
     }
@@ -261,7 +240,7 @@ private:
     bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
 
     // How many host-rate samples the post filter runs behind the drive filter.
-    static constexpr int postLag = 1;
+    static constexpr int postLag = 2;
 
     // The drive and post filters over a run, overlapped: one register holds
     // the drive filter's channels in lanes 0 and 1 and the post filter's in
@@ -285,6 +264,7 @@ private:
 
         SallenKeyPair both = drive;
         both.joinState (drive, post);
+        BiquadPair hp = highPass;
 
         auto step = [&] (Lanes x)
         {
@@ -303,10 +283,10 @@ private:
                 continue;
 
             if (drives)
-                setDriveFilter (left[k], right[k]);
+                setDriveFilter (left[k], right[k], drive);
 
             if (posts)
-                setPostFilter (left[j], right[j]);
+                setPostFilter (left[j], right[j], post);
 
             both.joinSettings (drive, post);
             // Idle lanes run on silence; their state is put back afterwards.
@@ -360,7 +340,7 @@ private:
 
                 for (int i = 0; i < factor; ++i)
                 {
-                    const Lanes y = highPass.process (pair (driven[i], driven[factor + i]));
+                    const Lanes y = hp.process (pair (driven[i], driven[factor + i]));
                     wl[i] = lane0 (y);
                     wr[i] = lane1 (y);
                 }
@@ -368,6 +348,7 @@ private:
         }
 
         both.splitState (drive, post);
+        highPass = hp;
     }
 
     // The tube's second passes and level on a host-rate sample's drive
@@ -392,18 +373,46 @@ private:
         }
     }
 
-    void setDriveFilter (const FrameValues& l, const FrameValues& r)
+    // A filter pair over a run, its state in a local copy: stores to the
+    // samples could alias the member (an SSE vector may alias any float), so
+    // the state would go through memory on every sample.
+    template <typename Filter, typename Begin, typename Step>
+    [[gnu::always_inline]] void filterPass (const FrameValues* left, const FrameValues* right, int numFrames,
+                                            float* scratchLeft, float* scratchRight, Filter& member, Begin&& begin,
+                                            Step&& step)
+    {
+        using namespace ChannelPair;
+        Filter filter = member;
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            begin (filter, left[k], right[k]);
+            float* wl = scratchLeft + k * factor;
+            float* wr = scratchRight + k * factor;
+
+            for (int s = 0; s < factor; ++s)
+            {
+                const Lanes y = step (filter, pair (wl[s], wr[s]));
+                wl[s] = lane0 (y);
+                wr[s] = lane1 (y);
+            }
+        }
+
+        member = filter;
+    }
+
+    void setDriveFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
     {
         driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
         driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
-        drive.loadSettings (*driveFilters[0], *driveFilters[1]);
+        into.loadSettings (*driveFilters[0], *driveFilters[1]);
     }
 
-    void setPostFilter (const FrameValues& l, const FrameValues& r)
+    void setPostFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
     {
         postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
         postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
-        post.loadSettings (*postFilters[0], *postFilters[1]);
+        into.loadSettings (*postFilters[0], *postFilters[1]);
     }
 
     // Each filter is set at the start of a host-rate sample, before it runs
@@ -411,31 +420,31 @@ private:
     void beginFrame (const FrameValues& l, const FrameValues& r)
     {
         if (sw.driveFilterRuns)
-            setDriveFilter (l, r);
+            setDriveFilter (l, r, drive);
 
         if (sw.postOn)
-            setPostFilter (l, r);
+            setPostFilter (l, r, post);
 
         if (sw.tube)
             tube.load (l.tube, r.tube);
     }
 
-    Lanes driveStep (Lanes x)
+    Lanes driveStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
     {
-        const Lanes y = drive.process (x);
+        const Lanes y = filter.process (x);
         return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
     }
 
     // The drive filter in place of the bypassed transistor circuit.
-    Lanes bypassStep (Lanes x)
+    Lanes bypassStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
     {
-        const Lanes y = drive.processSaturated (x);
+        const Lanes y = filter.processSaturated (x);
         return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
     }
 
-    Lanes postStep (Lanes pre)
+    Lanes postStep (ChannelPair::SallenKeyPair& filter, Lanes pre) const
     {
-        const Lanes x = post.process (pre);
+        const Lanes x = filter.process (pre);
         return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
     }
 
@@ -462,7 +471,7 @@ private:
 
             if (sw.x2)
             {
-                x = driveStep (x);
+                x = driveStep (drive, x);
                 x = tube.passes (x);
             }
 
@@ -470,7 +479,7 @@ private:
         }
         else if (sw.bypass)
         {
-            x = bypassStep (x);
+            x = bypassStep (drive, x);
         }
         else
         {
@@ -478,7 +487,7 @@ private:
 
             if (sw.x2)
             {
-                x = driveStep (x);
+                x = driveStep (drive, x);
                 x = secondStage (x);
             }
         }
@@ -486,7 +495,7 @@ private:
         x = highPass.process (x);
 
         if (sw.postOn)
-            x = postStep (x);
+            x = postStep (post, x);
 
         return x;
     }
