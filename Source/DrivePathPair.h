@@ -109,32 +109,30 @@ public:
 
         filterPass (boost, noSetting, [] (PeakPair& f, Lanes x) { return f.process (x); });
 
-        if (sw.tube)
+        if (sw.tube && overlaps())
+        {
+            tubePasses();
+            overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
+                                   [&] (int k, float* l, float* r) { tubeShape (left[k], right[k], l, r); });
+        }
+        else if (sw.tube)
         {
             tubePasses();
 
-            if (overlaps())
+            if (sw.x2)
             {
-                overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
-                                       [&] (int k, float* l, float* r) { tubeShape (left[k], right[k], l, r); });
+                filterPass (drive, setDrive, [&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
+                tubePasses();
             }
-            else
-            {
-                if (sw.x2)
+
+            for (int k = 0; k < numFrames; ++k)
+                for (const auto* side : { &left[k], &right[k] })
                 {
-                    filterPass (drive, setDrive, [&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
-                    tubePasses();
+                    float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
+
+                    for (int s = 0; s < factor; ++s)
+                        w[s] = side->tube.level * w[s];
                 }
-
-                for (int k = 0; k < numFrames; ++k)
-                    for (const auto* side : { &left[k], &right[k] })
-                    {
-                        float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
-
-                        for (int s = 0; s < factor; ++s)
-                            w[s] = side->tube.level * w[s];
-                    }
-            }
         }
         else
         {
@@ -401,6 +399,7 @@ private:
         member = filter;
     }
 
+    // The steps below on a local copy of the filter (see filterPass).
     void setDriveFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
     {
         driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
@@ -415,27 +414,12 @@ private:
         into.loadSettings (*postFilters[0], *postFilters[1]);
     }
 
-    // Each filter is set at the start of a host-rate sample, before it runs
-    // that sample's oversampled ones.
-    void beginFrame (const FrameValues& l, const FrameValues& r)
-    {
-        if (sw.driveFilterRuns)
-            setDriveFilter (l, r, drive);
-
-        if (sw.postOn)
-            setPostFilter (l, r, post);
-
-        if (sw.tube)
-            tube.load (l.tube, r.tube);
-    }
-
     Lanes driveStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
     {
         const Lanes y = filter.process (x);
         return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
     }
 
-    // The drive filter in place of the bypassed transistor circuit.
     Lanes bypassStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
     {
         const Lanes y = filter.processSaturated (x);
@@ -445,6 +429,53 @@ private:
     Lanes postStep (ChannelPair::SallenKeyPair& filter, Lanes pre) const
     {
         const Lanes x = filter.process (pre);
+        return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
+    }
+
+    void setDriveFilter (const FrameValues& l, const FrameValues& r)
+    {
+        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
+        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
+        drive.loadSettings (*driveFilters[0], *driveFilters[1]);
+    }
+
+    void setPostFilter (const FrameValues& l, const FrameValues& r)
+    {
+        postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
+        postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
+        post.loadSettings (*postFilters[0], *postFilters[1]);
+    }
+
+    // Each filter is set at the start of a host-rate sample, before it runs
+    // that sample's oversampled ones.
+    void beginFrame (const FrameValues& l, const FrameValues& r)
+    {
+        if (sw.driveFilterRuns)
+            setDriveFilter (l, r);
+
+        if (sw.postOn)
+            setPostFilter (l, r);
+
+        if (sw.tube)
+            tube.load (l.tube, r.tube);
+    }
+
+    Lanes driveStep (Lanes x)
+    {
+        const Lanes y = drive.process (x);
+        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
+    }
+
+    // The drive filter in place of the bypassed transistor circuit.
+    Lanes bypassStep (Lanes x)
+    {
+        const Lanes y = drive.processSaturated (x);
+        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
+    }
+
+    Lanes postStep (Lanes pre)
+    {
+        const Lanes x = post.process (pre);
         return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
     }
 
@@ -471,7 +502,7 @@ private:
 
             if (sw.x2)
             {
-                x = driveStep (drive, x);
+                x = driveStep (x);
                 x = tube.passes (x);
             }
 
@@ -479,7 +510,7 @@ private:
         }
         else if (sw.bypass)
         {
-            x = bypassStep (drive, x);
+            x = bypassStep (x);
         }
         else
         {
@@ -487,7 +518,7 @@ private:
 
             if (sw.x2)
             {
-                x = driveStep (drive, x);
+                x = driveStep (x);
                 x = secondStage (x);
             }
         }
@@ -495,7 +526,7 @@ private:
         x = highPass.process (x);
 
         if (sw.postOn)
-            x = postStep (post, x);
+            x = postStep (x);
 
         return x;
     }
