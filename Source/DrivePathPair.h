@@ -90,7 +90,8 @@ public:
 
         // Without feedback each step runs over the whole run: the filters with
         // the channels side by side, the tube passes four samples at a time
-        // per channel.
+        // per channel; only the drive and post filters, when both are on, run
+        // together in one loop (overlapFilters).
         const int n = numFrames * factor;
         std::copy_n (audioLeft, n, scratchLeft);
         std::copy_n (audioRight, n, scratchRight);
@@ -237,8 +238,9 @@ private:
     // are on, and the post filter follows the drive filter's output).
     bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
 
-    // How many host-rate samples the post filter runs behind the drive filter.
-    static constexpr int postLag = 2;
+    // How many host-rate samples the post filter runs behind the drive filter
+    // (two measured no faster than one).
+    static constexpr int postLag = 1;
 
     // The drive and post filters over a run, overlapped: one register holds
     // the drive filter's channels in lanes 0 and 1 and the post filter's in
@@ -248,10 +250,11 @@ private:
     // host-rate sample's drive output takes shape (in place, left then right
     // in one buffer) and the high-pass, which leaves the post filter's input
     // in scratch well before the post lanes reach it. The drive filter reads
-    // scratch; the post filter works in place in it.
+    // scratch; the post filter works in place in it. Not inlined: run stays
+    // as compact as before for the other settings.
     template <bool saturated, typename Shape>
-    [[gnu::always_inline]] void overlapFilters (const FrameValues* left, const FrameValues* right, int numFrames,
-                                                float* scratchLeft, float* scratchRight, Shape&& shape)
+    [[gnu::noinline]] void overlapFilters (const FrameValues* left, const FrameValues* right, int numFrames,
+                                           float* scratchLeft, float* scratchRight, Shape&& shape)
     {
         using namespace ChannelPair;
         alignas (16) float driven[2 * maxFactor];
