@@ -50,6 +50,24 @@ inline Lanes select (Lanes mask, Lanes ifSet, Lanes otherwise)
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, otherwise));
 }
 
+// Four samples of each channel as the pairs of the four sample times (each
+// repeated in lanes 2 and 3), and back.
+inline void toPairs (Lanes left, Lanes right, Lanes (&pairs)[4])
+{
+    const Lanes low = _mm_unpacklo_ps (left, right), high = _mm_unpackhi_ps (left, right);
+    pairs[0] = _mm_movelh_ps (low, low);
+    pairs[1] = _mm_movehl_ps (low, low);
+    pairs[2] = _mm_movelh_ps (high, high);
+    pairs[3] = _mm_movehl_ps (high, high);
+}
+
+inline void fromPairs (const Lanes (&pairs)[4], Lanes& left, Lanes& right)
+{
+    const Lanes first = _mm_unpacklo_ps (pairs[0], pairs[1]), second = _mm_unpacklo_ps (pairs[2], pairs[3]);
+    left = _mm_movelh_ps (first, second);
+    right = _mm_movehl_ps (second, first);
+}
+
 // Two pairs in one register: lanes 0 and 1 of low, then lanes 0 and 1 of high.
 inline Lanes halves (Lanes low, Lanes high)
 {

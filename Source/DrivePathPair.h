@@ -339,7 +339,23 @@ private:
                 float* wl = scratchLeft + k * factor;
                 float* wr = scratchRight + k * factor;
 
-                for (int i = 0; i < factor; ++i)
+                int i = 0;
+
+                for (; i + 4 <= factor; i += 4)
+                {
+                    Lanes x[4];
+                    toPairs (_mm_load_ps (driven + i), _mm_loadu_ps (driven + factor + i), x);
+
+                    for (auto& sample : x)
+                        sample = hp.process (sample);
+
+                    Lanes yl, yr;
+                    fromPairs (x, yl, yr);
+                    _mm_storeu_ps (wl + i, yl);
+                    _mm_storeu_ps (wr + i, yr);
+                }
+
+                for (; i < factor; ++i)
                 {
                     const Lanes y = hp.process (pair (driven[i], driven[factor + i]));
                     wl[i] = lane0 (y);
@@ -390,8 +406,23 @@ private:
             begin (filter, left[k], right[k]);
             float* wl = scratchLeft + k * factor;
             float* wr = scratchRight + k * factor;
+            int s = 0;
 
-            for (int s = 0; s < factor; ++s)
+            for (; s + 4 <= factor; s += 4)
+            {
+                Lanes x[4];
+                toPairs (_mm_loadu_ps (wl + s), _mm_loadu_ps (wr + s), x);
+
+                for (auto& sample : x)
+                    sample = step (filter, sample);
+
+                Lanes yl, yr;
+                fromPairs (x, yl, yr);
+                _mm_storeu_ps (wl + s, yl);
+                _mm_storeu_ps (wr + s, yr);
+            }
+
+            for (; s < factor; ++s)
             {
                 const Lanes y = step (filter, pair (wl[s], wr[s]));
                 wl[s] = lane0 (y);
