@@ -55,8 +55,9 @@ public:
     // the feedback memories; without feedback it is left alone, and the
     // run's last wet samples are returned for it.
     template <bool feedsBack>
-    Lanes run (const FrameValues* left, const FrameValues* right, int numFrames, float* audioLeft, float* audioRight,
-               Lanes& last, float* scratchLeft, float* scratchRight)
+    [[gnu::always_inline]] Lanes run (const FrameValues* left, const FrameValues* right, int numFrames,
+                                      float* audioLeft, float* audioRight, Lanes& last, float* scratchLeft,
+                                      float* scratchRight)
     {
         using namespace ChannelPair;
 
