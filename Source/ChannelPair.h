@@ -50,6 +50,47 @@ inline Lanes select (Lanes mask, Lanes ifSet, Lanes otherwise)
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, otherwise));
 }
 
+// Four samples of each channel as the pairs of the four sample times (each
+// repeated in lanes 2 and 3), and back.
+inline void toPairs (Lanes left, Lanes right, Lanes (&pairs)[4])
+{
+    const Lanes low = _mm_unpacklo_ps (left, right), high = _mm_unpackhi_ps (left, right);
+    pairs[0] = _mm_movelh_ps (low, low);
+    pairs[1] = _mm_movehl_ps (low, low);
+    pairs[2] = _mm_movelh_ps (high, high);
+    pairs[3] = _mm_movehl_ps (high, high);
+}
+
+inline void fromPairs (const Lanes (&pairs)[4], Lanes& left, Lanes& right)
+{
+    const Lanes first = _mm_unpacklo_ps (pairs[0], pairs[1]), second = _mm_unpacklo_ps (pairs[2], pairs[3]);
+    left = _mm_movelh_ps (first, second);
+    right = _mm_movehl_ps (second, first);
+}
+
+// Two pairs in one register: lanes 0 and 1 of low, then lanes 0 and 1 of high.
+inline Lanes halves (Lanes low, Lanes high)
+{
+    return _mm_movelh_ps (low, high);
+}
+
+// Lanes 0 and 1 of v, or lanes 2 and 3, as a pair (repeated in lanes 2 and 3).
+inline Lanes lowHalf (Lanes v)
+{
+    return _mm_movelh_ps (v, v);
+}
+
+inline Lanes highHalf (Lanes v)
+{
+    return _mm_movehl_ps (v, v);
+}
+
+// Lanes 0 and 1 of low with lanes 2 and 3 of high.
+inline Lanes blendHalves (Lanes low, Lanes high)
+{
+    return _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 2, 1, 0));
+}
+
 // 2 algebraicSoftClip(x / 2).
 inline Lanes softClip2 (Lanes x)
 {
@@ -190,6 +231,50 @@ struct SallenKeyPair
         l.lpf1->s = lane0 (lowPass1), r.lpf1->s = lane1 (lowPass1);
         l.lpf2->s = lane0 (lowPass2), r.lpf2->s = lane1 (lowPass2);
         l.hpf1->s = lane0 (highPass), r.hpf1->s = lane1 (highPass);
+    }
+
+    // Two filters' pairs as one: low's lanes 0 and 1 in lanes 0 and 1, high's
+    // in lanes 2 and 3. Each lane still runs its own filter's operations.
+    void joinSettings (const SallenKeyPair& low, const SallenKeyPair& high)
+    {
+        G = halves (low.G, high.G);
+        lowPass2Beta = halves (low.lowPass2Beta, high.lowPass2Beta);
+        highPassBeta = halves (low.highPassBeta, high.highPassBeta);
+        K = halves (low.K, high.K);
+        inverseK = halves (low.inverseK, high.inverseK);
+        kPositive = halves (low.kPositive, high.kPositive);
+        posGain = halves (low.posGain, high.posGain);
+        saturation = halves (low.saturation, high.saturation);
+    }
+
+    void joinState (const SallenKeyPair& low, const SallenKeyPair& high)
+    {
+        lowPass1 = halves (low.lowPass1, high.lowPass1);
+        lowPass2 = halves (low.lowPass2, high.lowPass2);
+        highPass = halves (low.highPass, high.highPass);
+    }
+
+    void splitState (SallenKeyPair& low, SallenKeyPair& high) const
+    {
+        low.lowPass1 = lowHalf (lowPass1), high.lowPass1 = highHalf (lowPass1);
+        low.lowPass2 = lowHalf (lowPass2), high.lowPass2 = highHalf (lowPass2);
+        low.highPass = lowHalf (highPass), high.highPass = highHalf (highPass);
+    }
+
+    // Puts back lanes 0 and 1 (keepLow) or 2 and 3 of an earlier state: for
+    // steps where those lanes only ran to keep the others company.
+    void keepLow (const SallenKeyPair& earlier)
+    {
+        lowPass1 = blendHalves (earlier.lowPass1, lowPass1);
+        lowPass2 = blendHalves (earlier.lowPass2, lowPass2);
+        highPass = blendHalves (earlier.highPass, highPass);
+    }
+
+    void keepHigh (const SallenKeyPair& earlier)
+    {
+        lowPass1 = blendHalves (lowPass1, earlier.lowPass1);
+        lowPass2 = blendHalves (lowPass2, earlier.lowPass2);
+        highPass = blendHalves (highPass, earlier.highPass);
     }
 
     Lanes process (Lanes x)

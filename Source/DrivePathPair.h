@@ -55,8 +55,9 @@ public:
     // the feedback memories; without feedback it is left alone, and the
     // run's last wet samples are returned for it.
     template <bool feedsBack>
-    Lanes run (const FrameValues* left, const FrameValues* right, int numFrames, float* audioLeft, float* audioRight,
-               Lanes& last, float* scratchLeft, float* scratchRight)
+    [[gnu::always_inline]] Lanes run (const FrameValues* left, const FrameValues* right, int numFrames,
+                                      float* audioLeft, float* audioRight, Lanes& last, float* scratchLeft,
+                                      float* scratchRight)
     {
         using namespace ChannelPair;
 
@@ -90,28 +91,17 @@ public:
 
         // Without feedback each step runs over the whole run: the filters with
         // the channels side by side, the tube passes four samples at a time
-        // per channel.
+        // per channel; only the drive and post filters, when both are on, run
+        // together in one loop (overlapFilters).
         const int n = numFrames * factor;
         std::copy_n (audioLeft, n, scratchLeft);
         std::copy_n (audioRight, n, scratchRight);
 
-        auto filterPass = [&] (auto&& begin, auto&& step)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                begin (left[k], right[k]);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const Lanes y = step (pair (wl[s], wr[s]));
-                    wl[s] = lane0 (y);
-                    wr[s] = lane1 (y);
-                }
-            }
-        };
-        auto noSetting = [] (const FrameValues&, const FrameValues&) {};
+        auto filterPass = [&] (auto& filter, auto&& begin, auto&& step)
+        { this->filterPass (left, right, numFrames, scratchLeft, scratchRight, filter, begin, step); };
+        auto noSetting = [] (auto&, const FrameValues&, const FrameValues&) {};
+        auto setDrive = [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r)
+        { setDriveFilter (l, r, f); };
         auto tubePasses = [&]
         {
             const Steps::TubePasses step;
@@ -119,16 +109,21 @@ public:
             step.chunk (right, numFrames, scratchRight, factor);
         };
 
-        filterPass (noSetting, [&] (Lanes x) { return boost.process (x); });
+        filterPass (boost, noSetting, [] (PeakPair& f, Lanes x) { return f.process (x); });
 
-        if (sw.tube)
+        if (sw.tube && overlaps())
+        {
+            tubePasses();
+            overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
+                                   [&] (int k, float* l, float* r) { tubeShape (left[k], right[k], l, r); });
+        }
+        else if (sw.tube)
         {
             tubePasses();
 
             if (sw.x2)
             {
-                filterPass ([&] (const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r); },
-                            [&] (Lanes x) { return driveStep (x); });
+                filterPass (drive, setDrive, [&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
                 tubePasses();
             }
 
@@ -146,11 +141,16 @@ public:
             transistorSteps (left, right, numFrames, scratchLeft, scratchRight);
         }
 
-        filterPass (noSetting, [&] (Lanes x) { return highPass.process (x); });
+        if (! overlaps())
+        {
+            filterPass (highPass, noSetting, [] (BiquadPair& f, Lanes x) { return f.process (x); });
 
-        if (sw.postOn)
-            filterPass ([&] (const FrameValues& l, const FrameValues& r) { setPostFilter (l, r); },
-                        [&] (Lanes x) { return postStep (x); });
+            if (sw.postOn)
+                filterPass (
+                    post,
+                    [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setPostFilter (l, r, f); },
+                    [&] (SallenKeyPair& f, Lanes x) { return postStep (f, x); });
+        }
 
         for (int k = 0; k < numFrames; ++k)
         {
@@ -184,19 +184,9 @@ private:
 
         auto driveFilterPass = [&] (auto&& step)
         {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                setDriveFilter (left[k], right[k]);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const Lanes y = step (pair (wl[s], wr[s]));
-                    wl[s] = lane0 (y);
-                    wr[s] = lane1 (y);
-                }
-            }
+            filterPass (
+                left, right, numFrames, scratchLeft, scratchRight, drive,
+                [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r, f); }, step);
         };
 
         // The transistor curves: channel by channel, sample by sample.
@@ -213,7 +203,11 @@ private:
 
         if (sw.bypass)
         {
-            driveFilterPass ([&] (Lanes x) { return bypassStep (x); });
+            if (overlaps())
+                overlapFilters<true> (left, right, numFrames, scratchLeft, scratchRight, [] (int, float*, float*) {});
+            else
+                driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return bypassStep (f, x); });
+
             return;
         }
 
@@ -222,39 +216,259 @@ private:
 
         if (x2)
         {
-            driveFilterPass ([&] (Lanes x) { return driveStep (x); });
+            if (overlaps())
+            {
+                overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
+                                       [&] (int k, float* l, float* r)
+                                       {
+                                           for (int s = 0; s < factor; ++s)
+                                           {
+                                               l[s] = left[k].transistor.secondStage (l[s], alt);
+                                               r[s] = right[k].transistor.secondStage (r[s], alt);
+                                           }
+                                       });
+                return;
+            }
+
+            driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
             transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
         }
     }
 
-    // What a filter was last set to in this run: set() works out its settings
-    // from these alone, so the same values again would give the same settings.
-    struct FilterInputs
+    // Without feedback the drive filter and the post filter overlap (both
+    // are on, and the post filter follows the drive filter's output).
+    bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
+
+    // How many host-rate samples the post filter runs behind the drive filter
+    // (two measured no faster than one).
+    static constexpr int postLag = 1;
+
+    // The drive and post filters over a run, overlapped: one register holds
+    // the drive filter's channels in lanes 0 and 1 and the post filter's in
+    // lanes 2 and 3, postLag host-rate samples behind, so the two recursions
+    // pay their latency once. Each lane still sees its own filter's
+    // operations, inputs and settings in order. Between the two, each
+    // host-rate sample's drive output takes shape (in place, left then right
+    // in one buffer) and the high-pass, which leaves the post filter's input
+    // in scratch well before the post lanes reach it. The drive filter reads
+    // scratch; the post filter works in place in it. Not inlined: run stays
+    // as compact as before for the other settings.
+    template <bool saturated, typename Shape>
+    [[gnu::noinline]] void overlapFilters (const FrameValues* left, const FrameValues* right, int numFrames,
+                                           float* scratchLeft, float* scratchRight, Shape&& shape)
     {
-        float values[4];
-        bool valid = false;
+        using namespace ChannelPair;
+        alignas (16) float driven[2 * maxFactor];
+        alignas (16) float idle[maxFactor] = {};
+        alignas (16) float unused[maxFactor];
+        const Lanes mix = halves (driveMix, postMix), dry = halves (driveDry, postDry);
+        const Lanes driveLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
 
-        // Takes a, b, c, d; false when they are the ones taken last.
-        bool take (float a, float b, float c, float d)
+        SallenKeyPair both = drive;
+        both.joinState (drive, post);
+        BiquadPair hp = highPass;
+
+        auto step = [&] (Lanes x)
         {
-            if (valid && sameBits (a, values[0]) && sameBits (b, values[1]) && sameBits (c, values[2])
-                && sameBits (d, values[3]))
-                return false;
+            const Lanes u =
+                saturated ? select (driveLanes, asymmetricAlgebraicClip (x, both.posGain, both.saturation), x) : x;
+            const Lanes y = both.process (u);
+            return _mm_add_ps (_mm_mul_ps (mix, y), _mm_mul_ps (dry, x));
+        };
 
-            values[0] = a, values[1] = b, values[2] = c, values[3] = d;
-            valid = true;
-            return true;
+        for (int k = 0; k < numFrames + postLag; ++k)
+        {
+            const int j = k - postLag;
+            const bool drives = k < numFrames, posts = j >= 0;
+
+            if (! drives && ! posts)
+                continue;
+
+            if (drives)
+                setDriveFilter (left[k], right[k], drive);
+
+            if (posts)
+                setPostFilter (left[j], right[j], post);
+
+            both.joinSettings (drive, post);
+            // Idle lanes run on silence; their state is put back afterwards.
+            SallenKeyPair before;
+
+            if (! drives || ! posts)
+                before = both;
+
+            const float* in[4] = { drives ? scratchLeft + k * factor : idle, drives ? scratchRight + k * factor : idle,
+                                   posts ? scratchLeft + j * factor : idle, posts ? scratchRight + j * factor : idle };
+            float* out[4] = { driven, driven + factor, posts ? scratchLeft + j * factor : unused,
+                              posts ? scratchRight + j * factor : unused };
+            int s = 0;
+
+            for (; s + 4 <= factor; s += 4)
+            {
+                Lanes a = _mm_loadu_ps (in[0] + s), b = _mm_loadu_ps (in[1] + s), c = _mm_loadu_ps (in[2] + s),
+                      d = _mm_loadu_ps (in[3] + s);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                a = step (a);
+                b = step (b);
+                c = step (c);
+                d = step (d);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_storeu_ps (out[0] + s, a);
+                _mm_storeu_ps (out[1] + s, b);
+                _mm_storeu_ps (out[2] + s, c);
+                _mm_storeu_ps (out[3] + s, d);
+            }
+
+            for (; s < factor; ++s)
+            {
+                alignas (16) float y[4];
+                _mm_store_ps (y, step (_mm_setr_ps (in[0][s], in[1][s], in[2][s], in[3][s])));
+
+                for (int lane = 0; lane < 4; ++lane)
+                    out[lane][s] = y[lane];
+            }
+
+            if (! drives)
+                both.keepLow (before);
+
+            if (! posts)
+                both.keepHigh (before);
+
+            if (drives)
+            {
+                shape (k, driven, driven + factor);
+                float* wl = scratchLeft + k * factor;
+                float* wr = scratchRight + k * factor;
+
+                int i = 0;
+
+                for (; i + 4 <= factor; i += 4)
+                {
+                    Lanes x[4];
+                    toPairs (_mm_load_ps (driven + i), _mm_loadu_ps (driven + factor + i), x);
+
+                    for (auto& sample : x)
+                        sample = hp.process (sample);
+
+                    Lanes yl, yr;
+                    fromPairs (x, yl, yr);
+                    _mm_storeu_ps (wl + i, yl);
+                    _mm_storeu_ps (wr + i, yr);
+                }
+
+                for (; i < factor; ++i)
+                {
+                    const Lanes y = hp.process (pair (driven[i], driven[factor + i]));
+                    wl[i] = lane0 (y);
+                    wr[i] = lane1 (y);
+                }
+            }
         }
-    };
+
+        both.splitState (drive, post);
+        highPass = hp;
+    }
+
+    // The tube's second passes and level on a host-rate sample's drive
+    // output, left and right one after the other in x.
+    void tubeShape (const FrameValues& l, const FrameValues& r, float* xl, float* xr) const
+    {
+        const TubeShaper &tl = l.tube, &tr = r.tube;
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (factor == 4 && FastExp::hasAvx2 && tl.Q != 0.0f && tr.Q != 0.0f && xr == xl + 4)
+            TubeShaper::passes8 (tl, tr, xl);
+        else
+#endif
+        {
+            tl.passes (xl, factor);
+            tr.passes (xr, factor);
+        }
+
+        for (int s = 0; s < factor; ++s)
+        {
+            xl[s] = tl.level * xl[s];
+            xr[s] = tr.level * xr[s];
+        }
+    }
+
+    // A filter pair over a run, its state in a local copy: stores to the
+    // samples could alias the member (an SSE vector may alias any float), so
+    // the state would go through memory on every sample.
+    template <typename Filter, typename Begin, typename Step>
+    [[gnu::always_inline]] void filterPass (const FrameValues* left, const FrameValues* right, int numFrames,
+                                            float* scratchLeft, float* scratchRight, Filter& member, Begin&& begin,
+                                            Step&& step)
+    {
+        using namespace ChannelPair;
+        Filter filter = member;
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            begin (filter, left[k], right[k]);
+            float* wl = scratchLeft + k * factor;
+            float* wr = scratchRight + k * factor;
+            int s = 0;
+
+            for (; s + 4 <= factor; s += 4)
+            {
+                Lanes x[4];
+                toPairs (_mm_loadu_ps (wl + s), _mm_loadu_ps (wr + s), x);
+
+                for (auto& sample : x)
+                    sample = step (filter, sample);
+
+                Lanes yl, yr;
+                fromPairs (x, yl, yr);
+                _mm_storeu_ps (wl + s, yl);
+                _mm_storeu_ps (wr + s, yr);
+            }
+
+            for (; s < factor; ++s)
+            {
+                const Lanes y = step (filter, pair (wl[s], wr[s]));
+                wl[s] = lane0 (y);
+                wr[s] = lane1 (y);
+            }
+        }
+
+        member = filter;
+    }
+
+    // The steps below on a local copy of the filter (see filterPass).
+    void setDriveFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
+    {
+        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
+        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
+        into.loadSettings (*driveFilters[0], *driveFilters[1]);
+    }
+
+    void setPostFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
+    {
+        postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
+        postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
+        into.loadSettings (*postFilters[0], *postFilters[1]);
+    }
+
+    Lanes driveStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
+    {
+        const Lanes y = filter.process (x);
+        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
+    }
+
+    Lanes bypassStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
+    {
+        const Lanes y = filter.processSaturated (x);
+        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
+    }
+
+    Lanes postStep (ChannelPair::SallenKeyPair& filter, Lanes pre) const
+    {
+        const Lanes x = filter.process (pre);
+        return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
+    }
 
     void setDriveFilter (const FrameValues& l, const FrameValues& r)
     {
-        const bool left = driveInputs[0].take (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
-        const bool right = driveInputs[1].take (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
-
-        if (! left && ! right)
-            return;
-
         driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
         driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
         drive.loadSettings (*driveFilters[0], *driveFilters[1]);
@@ -262,12 +476,6 @@ private:
 
     void setPostFilter (const FrameValues& l, const FrameValues& r)
     {
-        const bool left = postInputs[0].take (l.postCut, l.postRes, 1.5f, 1.0f);
-        const bool right = postInputs[1].take (r.postCut, r.postRes, 1.5f, 1.0f);
-
-        if (! left && ! right)
-            return;
-
         postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
         postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
         post.loadSettings (*postFilters[0], *postFilters[1]);
@@ -370,7 +578,6 @@ private:
     ChannelPair::SallenKeyPair drive, post;
     ChannelPair::TubePair tube;
     const FrameValues* frameValues[2] = {}; // the host-rate sample's, with feedback
-    FilterInputs driveInputs[2], postInputs[2];
 };
 } // namespace DriveStage
 #endif
