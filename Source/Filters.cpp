@@ -211,6 +211,7 @@ void SallenKeyFilter::setSampleRate (float rate)
 {
     sampleRate = rate;
     cutoffTermsValid = false;
+    settingsValid = false;
     lpf1->setSampleRate (rate);
     lpf2->setSampleRate (rate);
     hpf1->setSampleRate (rate);
@@ -218,14 +219,23 @@ void SallenKeyFilter::setSampleRate (float rate)
 
 void SallenKeyFilter::reset()
 {
+    // The sections' reset clears their gains too.
     lpf1->reset();
     lpf2->reset();
     hpf1->reset();
     posGain = 1.0f;
+    settingsValid = false;
 }
 
 void SallenKeyFilter::set (float cutoff, float feedback, float saturationGain, float)
 {
+    // The settings of the last call, with nothing cleared since: everything
+    // below is already in place (it depends on these and the rate alone).
+    if (settingsValid && std::memcmp (&cutoff, &lastCutoff, sizeof (cutoff)) == 0
+        && std::memcmp (&feedback, &K, sizeof (feedback)) == 0
+        && std::memcmp (&saturationGain, &saturation, sizeof (saturationGain)) == 0)
+        return;
+
     K = feedback;
 
     if (! cutoffTermsValid || std::memcmp (&cutoff, &lastCutoff, sizeof (cutoff)) != 0)
@@ -256,6 +266,8 @@ void SallenKeyFilter::set (float cutoff, float feedback, float saturationGain, f
 
     if (K > 0.0f)
         inverseK = 1.0f / K;
+
+    settingsValid = true;
 }
 
 //==============================================================================

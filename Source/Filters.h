@@ -170,6 +170,9 @@ private:
     // with the same bits gives the same values without the tangent.
     bool cutoffTermsValid = false;
     float lastCutoff = 0.0f, lastG = 0.0f, lastSectionGain = 0.0f, lastHighPassBeta = 0.0f;
+    // Whether the settings of the last set() are all in place (reset and a
+    // new rate clear some).
+    bool settingsValid = false;
 };
 
 // Four-stage zero-delay-feedback ladder low-pass (double precision). Kept for

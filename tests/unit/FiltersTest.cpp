@@ -394,6 +394,66 @@ TEST (SallenKeyFilter, BoundsAndSilentStates)
         ASSERT_EQ (filter.processSample (0.5f), 0.0f);
 }
 
+// set() with the settings it was last given skips its work: after a reset or
+// a new rate (which clear some of them) it must still give what a new filter
+// gives, and a change of any one setting must take effect.
+TEST (SallenKeyFilter, SettingAgainAfterResetOrNewRateAsNew)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SallenKeyFilter&)> between;
+        bool clears; // the state starts afresh
+        float rate, cutoff, K, saturation;
+    };
+
+    const float rate = 96000.0f;
+    const auto nothing = [] (SallenKeyFilter&) {};
+    const auto reset = [] (SallenKeyFilter& f) { f.reset(); };
+
+    for (const auto& c : { Case { "nothing between", nothing, false, rate, 3000.0f, 1.2f, 1.5f },
+                           Case { "reset", reset, true, rate, 3000.0f, 1.2f, 1.5f },
+                           Case { "same rate again", [] (SallenKeyFilter& f) { f.setSampleRate (96000.0f); }, true,
+                                  rate, 3000.0f, 1.2f, 1.5f },
+                           Case { "new rate", [] (SallenKeyFilter& f) { f.setSampleRate (48000.0f); }, true, 48000.0f,
+                                  3000.0f, 1.2f, 1.5f },
+                           Case { "new cutoff", nothing, false, rate, 2000.0f, 1.2f, 1.5f },
+                           Case { "new resonance", nothing, false, rate, 3000.0f, 0.5f, 1.5f },
+                           Case { "new saturation", nothing, false, rate, 3000.0f, 1.2f, 3.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        auto history = [] (SallenKeyFilter& f)
+        {
+            f.set (3000.0f, 1.2f, 1.5f, 1.0f);
+
+            for (int i = 0; i < 200; ++i)
+                f.processSampleSaturated (0.8f * std::sin (0.05f * static_cast<float> (i)));
+        };
+
+        SallenKeyFilter used (rate);
+        history (used);
+        c.between (used);
+        used.set (c.cutoff, c.K, c.saturation, 1.0f);
+        used.set (c.cutoff, c.K, c.saturation, 1.0f);
+
+        // The same state, set last to something else, so that it works out
+        // every setting.
+        SallenKeyFilter fresh (c.rate);
+
+        if (! c.clears)
+            history (fresh);
+
+        fresh.set (1000.0f, 0.3f, 0.7f, 1.0f);
+        fresh.set (c.cutoff, c.K, c.saturation, 1.0f);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            const float x = i == 0 ? 1.0f : 0.3f * std::sin (0.01f * static_cast<float> (i));
+            ASSERT_EQ (used.processSampleSaturated (x), fresh.processSampleSaturated (x)) << "sample " << i;
+        }
+    }
+}
+
 TEST (LadderFilter, SmallSignalResponse)
 {
     LadderFilter ladder;
