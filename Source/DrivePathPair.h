@@ -28,6 +28,7 @@ public:
         : sw (pathSwitches),
           factor (oversamplingFactor),
           feedback (ChannelPair::broadcast (p.feedback)),
+          twiceFeedback (ChannelPair::broadcast (2.0f * p.feedback)),
           driveMix (ChannelPair::broadcast (p.driveFilterMix)),
           driveDry (ChannelPair::broadcast (1.0f - p.driveFilterMix)),
           postMix (ChannelPair::broadcast (p.toneFilterMix)),
@@ -62,6 +63,12 @@ public:
 
         if (feedsBack)
         {
+            // The next input's feedback term (last feedback) feedback, where
+            // last = 2 q: (2 q) feedback and q (2 feedback) are the same
+            // product (doubling is exact), so the doubling for last runs
+            // beside the chain instead of on it.
+            Lanes fed = _mm_mul_ps (_mm_mul_ps (last, feedback), feedback);
+
             for (int k = 0; k < numFrames; ++k)
             {
                 beginFrame (left[k], right[k]);
@@ -76,8 +83,10 @@ public:
                 {
                     const Lanes dry = pair (frameLeft[s], frameRight[s]);
                     // withFeedback
-                    const Lanes x = wetPath (_mm_add_ps (dry, _mm_mul_ps (_mm_mul_ps (last, feedback), feedback)));
-                    last = ChannelPair::softClip2 (x);
+                    const Lanes x = wetPath (_mm_add_ps (dry, fed));
+                    const Lanes q = ChannelPair::halfSoftClip2 (x);
+                    last = _mm_mul_ps (ChannelPair::broadcast (2.0f), q);
+                    fed = _mm_mul_ps (_mm_mul_ps (q, twiceFeedback), feedback);
                     const Lanes y = ChannelPair::softClip2 (
                         ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
                     frameLeft[s] = lane0 (y);
@@ -328,7 +337,7 @@ private:
 
     const PathSwitches sw;
     const int factor;
-    const Lanes feedback, driveMix, driveDry, postMix, postDry;
+    const Lanes feedback, twiceFeedback, driveMix, driveDry, postMix, postDry;
     PeakFilter* boostFilters[2];
     SallenKeyFilter* driveFilters[2];
     BiquadFilter* highPassFilters[2];

@@ -176,14 +176,13 @@ inline __m128 fastExp4 (__m128 x)
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 
-// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of the result repeat them.
+// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of x are not looked
+// at, those of the result are 0.
 inline __m128 fastExp2 (__m128 x)
 {
-    x = _mm_movelh_ps (x, x);
     const __m128d y = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
-    const __m128 low = _mm_cvtpd_ps (y);
-    const __m128 result = _mm_movelh_ps (low, low);
-    const int hard = detail::hardLanes (x, y, y);
+    const __m128 result = _mm_cvtpd_ps (y);
+    const int hard = detail::hardLanes (x, y, y) & 3;
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif
