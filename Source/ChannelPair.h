@@ -20,6 +20,28 @@ namespace ChannelPair
 {
 using Lanes = __m128;
 
+// The exponential the tube curve takes: FastExp::fastExp2, or where the
+// processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
+// with a shorter chain. Code with Exp::fma set only runs inlined into a
+// function built for those instructions (gnu::target, gnu::flatten).
+template <bool withFma>
+struct Exp
+{
+    static constexpr bool fma = withFma;
+
+    static Lanes low2 (Lanes x)
+    {
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if constexpr (withFma)
+            return FastExp::fastExp2Fma (x);
+        else
+#endif
+            return FastExp::fastExp2 (x);
+    }
+};
+
+using PlainExp = Exp<false>;
+
 inline Lanes pair (float left, float right)
 {
     return _mm_setr_ps (left, right, left, right);
@@ -239,17 +261,26 @@ struct TubeCurvePair
         atWorkingPoint = pair (l.atWorkingPoint, r.atWorkingPoint);
     }
 
-    Lanes operator() (Lanes x, Lanes gain) const { return atInput (_mm_mul_ps (x, gain)); }
+    template <typename E = PlainExp>
+    Lanes apply (Lanes x, Lanes gain) const
+    {
+        return atInput<E> (_mm_mul_ps (x, gain));
+    }
 
     // With a gain of 1: x * 1 == x for every float.
-    Lanes operator() (Lanes x) const { return atInput (x); }
+    template <typename E = PlainExp>
+    Lanes apply (Lanes x) const
+    {
+        return atInput<E> (x);
+    }
 
 private:
+    template <typename E>
     Lanes atInput (Lanes e) const
     {
         const Lanes z = _mm_sub_ps (e, Q);
         const Lanes argument = toFloats (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
-        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), FastExp::fastExp2 (argument));
+        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), E::low2 (argument));
         const Lanes y = _mm_add_ps (_mm_div_ps (z, denominator), offset);
         // Known before the division ends, and hardly ever set: a branch keeps
         // the select off the path to the next step.
@@ -277,12 +308,13 @@ struct TubePair
         right = &r;
     }
 
+    template <typename E = PlainExp>
     Lanes passes (Lanes x) const
     {
         if (! lanes)
             return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
 
-        return mirrored (forward (x, G));
+        return mirrored.apply<E> (forward.apply<E> (x, G));
     }
 };
 } // namespace ChannelPair
