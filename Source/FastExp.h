@@ -164,6 +164,13 @@ inline __m128 clamp (__m128 x)
     // minps/maxps return their second operand when one is NaN.
     return _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
 }
+
+// Lanes 0 and 1 of x that the clamp would change (NaN is not among them).
+inline int outsideLanes (__m128 x)
+{
+    return _mm_movemask_ps (_mm_or_ps (_mm_cmplt_ps (x, _mm_set1_ps (lowest)), _mm_cmpgt_ps (x, _mm_set1_ps (highest))))
+           & 3;
+}
 } // namespace detail
 
 inline __m128 fastExp4 (__m128 x)
@@ -178,11 +185,22 @@ inline __m128 fastExp4 (__m128 x)
 
 // Lanes 0 and 1 only, for half the work; lanes 2 and 3 of x are not looked
 // at, those of the result are 0.
+//
+// Where each exponential waits for the one before (the tube curve in the
+// feedback path), the clamp would lengthen the chain though it leaves
+// arguments within [lowest, highest] as they are: so the double is worked
+// out from x as it is, and only when a lane lies outside (or is hard) does
+// the clamped form run, beside a test that does not hold up the common case.
 inline __m128 fastExp2 (__m128 x)
 {
-    const __m128d y = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
-    const __m128 result = _mm_cvtpd_ps (y);
-    const int hard = detail::hardLanes (x, y, y) & 3;
+    const __m128d y = detail::expPair (_mm_cvtps_pd (x));
+
+    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
+        return _mm_cvtpd_ps (y);
+
+    const __m128d clamped = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
+    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
+    const __m128 result = _mm_cvtpd_ps (clamped);
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif
@@ -300,9 +318,14 @@ namespace detail
 // fastExp2 through expPairFma (only where hasFma): the same floats.
 [[gnu::target ("avx2,fma")]] inline __m128 fastExp2Fma (__m128 x)
 {
-    const __m128d y = detail::expPairFma (_mm_cvtps_pd (detail::clamp (x)));
-    const __m128 result = _mm_cvtpd_ps (y);
-    const int hard = detail::hardLanes (x, y, y) & 3;
+    const __m128d y = detail::expPairFma (_mm_cvtps_pd (x));
+
+    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
+        return _mm_cvtpd_ps (y);
+
+    const __m128d clamped = detail::expPairFma (_mm_cvtps_pd (detail::clamp (x)));
+    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
+    const __m128 result = _mm_cvtpd_ps (clamped);
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif

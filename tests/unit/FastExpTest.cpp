@@ -210,13 +210,17 @@ TEST (FastExp, EdgesAndSaturation)
 
     for (const auto& c : { Case { 0.0f, 1.0f }, Case { -0.0f, 1.0f }, Case { 1.0f, std::exp (1.0f) },
                            Case { 88.72283f, std::exp (88.72283f) }, Case { 88.7229f, inf }, Case { 1e30f, inf },
-                           Case { inf, inf }, Case { -104.0f, 0.0f }, Case { -1e30f, 0.0f }, Case { -inf, 0.0f },
+                           Case { inf, inf }, Case { 100.0f, inf }, Case { 100.5f, inf }, Case { -150.0f, 0.0f },
+                           Case { -150.5f, 0.0f }, Case { -104.0f, 0.0f }, Case { -1e30f, 0.0f }, Case { -inf, 0.0f },
                            Case { std::numeric_limits<float>::denorm_min(), 1.0f } })
     {
         float in[4] = { c.x, c.x, c.x, c.x }, out[4] {};
         FastExp::fastExp4 (in, out);
         EXPECT_EQ (FastExp::fastExp (c.x), c.expected) << c.x;
         EXPECT_EQ (out[3], c.expected) << c.x;
+#if defined(__SSE2__)
+        EXPECT_EQ (_mm_cvtss_f32 (FastExp::fastExp2 (_mm_set1_ps (c.x))), c.expected) << c.x;
+#endif
 #if defined(ANVELORA_FAST_EXP_AVX2)
         if (FastExp::hasFma)
         {
@@ -234,6 +238,11 @@ TEST (FastExp, EdgesAndSaturation)
     EXPECT_TRUE (std::isnan (out[2]));
     EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
     EXPECT_EQ (out[3], FastExp::fastExp (2.0f));
+#if defined(__SSE2__)
+    _mm_storeu_ps (out, FastExp::fastExp2 (_mm_loadu_ps (in)));
+    EXPECT_TRUE (std::isnan (out[0]));
+    EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
+#endif
 #if defined(ANVELORA_FAST_EXP_AVX2)
     if (FastExp::hasFma)
     {
