@@ -195,6 +195,9 @@ struct SallenKeyPair
     Lanes G, lowPass1, lowPass2, highPass, lowPass2Beta, highPassBeta, K, posGain, saturation;
     // 1 / K where K > 0, else 1 (y * 1 == y).
     Lanes outputGain;
+    // Both positive-side factors are 1, as set() leaves them: the clip can
+    // leave out its product with them (d * 1 == d).
+    bool unitPositiveSide = true;
 
     // The settings that set() worked out in each filter.
     void loadSettings (const SallenKeyFilter& l, const SallenKeyFilter& r)
@@ -206,6 +209,7 @@ struct SallenKeyPair
         K = pair (l.K, r.K);
         outputGain = select (_mm_cmpgt_ps (K, _mm_setzero_ps()), pair (l.inverseK, r.inverseK), broadcast (1.0f));
         posGain = pair (l.posGain, r.posGain);
+        unitPositiveSide = l.posGain == 1.0f && r.posGain == 1.0f;
         saturation = pair (l.saturation, r.saturation);
     }
 
@@ -228,15 +232,25 @@ struct SallenKeyPair
     {
         const Lanes y1 = section (x, lowPass1);
         const Lanes S = _mm_add_ps (_mm_mul_ps (highPass, highPassBeta), _mm_mul_ps (lowPass2, lowPass2Beta));
-        const Lanes u = asymmetricAlgebraicClip (_mm_add_ps (y1, S), posGain, saturation);
+        const Lanes u = clip (_mm_add_ps (y1, S));
         const Lanes y = _mm_mul_ps (K, section (u, lowPass2));
         section (y, highPass);
         return _mm_mul_ps (outputGain, y);
     }
 
-    Lanes processSaturated (Lanes x) { return process (asymmetricAlgebraicClip (x, posGain, saturation)); }
+    Lanes processSaturated (Lanes x) { return process (clip (x)); }
 
 private:
+    // asymmetricAlgebraicClip (x, posGain, saturation).
+    Lanes clip (Lanes x) const
+    {
+        if (! unitPositiveSide)
+            return asymmetricAlgebraicClip (x, posGain, saturation);
+
+        const Lanes d = _mm_mul_ps (x, saturation);
+        return _mm_div_ps (d, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (d, d), broadcast (1.0f))));
+    }
+
     // One trapezoidal section's step; returns its low-pass output.
     Lanes section (Lanes x, Lanes& s) const
     {
