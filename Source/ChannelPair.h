@@ -22,13 +22,11 @@ using Lanes = __m128;
 
 // The exponential the tube curve takes: FastExp::fastExp2, or where the
 // processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
-// with a shorter chain. Code with Exp::fma set only runs inlined into a
+// with a shorter chain. Code with Exp<true> only runs inlined into a
 // function built for those instructions (gnu::target, gnu::flatten).
 template <bool withFma>
 struct Exp
 {
-    static constexpr bool fma = withFma;
-
     static Lanes low2 (Lanes x)
     {
 #if defined(ANVELORA_FAST_EXP_AVX2)
