@@ -279,7 +279,10 @@ private:
 
     // Without feedback the drive filter and the post filter overlap (both
     // are on, and the post filter follows the drive filter's output).
-    bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
+    bool overlaps() const
+    {
+        return sw.driveFilterRuns && sw.postOn;
+    }
 
     // How many host-rate samples the post filter runs behind the drive filter
     // (two measured no faster than one).
