@@ -1,7 +1,9 @@
 #pragma once
 
 // Both channels of the main bus as two lanes of one SSE register: lane 0 is
-// channel 0, lane 1 channel 1 (lanes 2 and 3 repeat them and are never read).
+// channel 0, lane 1 channel 1. Lanes 2 and 3 are never read: they hold
+// whatever the steps leave there (pair() repeats lanes 0 and 1, steps that go
+// through doubles leave 0), so no step spends a shuffle on them.
 // Every lane runs exactly the single- or double-precision operations of the
 // scalar building blocks, in the same order (SSE arithmetic, sqrtps and divps
 // round as their scalar forms), so each channel gets the same floats as when
@@ -17,6 +19,26 @@
 namespace ChannelPair
 {
 using Lanes = __m128;
+
+// The exponential the tube curve takes: FastExp::fastExp2, or where the
+// processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
+// with a shorter chain. Code with Exp<true> only runs inlined into a
+// function built for those instructions (gnu::target, gnu::flatten).
+template <bool withFma>
+struct Exp
+{
+    static Lanes low2 (Lanes x)
+    {
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if constexpr (withFma)
+            return FastExp::fastExp2Fma (x);
+        else
+#endif
+            return FastExp::fastExp2 (x);
+    }
+};
+
+using PlainExp = Exp<false>;
 
 inline Lanes pair (float left, float right)
 {
@@ -38,11 +60,10 @@ inline float lane1 (Lanes v)
     return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
-// Lanes 0 and 1 of a pair of doubles, as floats, repeated in lanes 2 and 3.
+// Lanes 0 and 1 of a pair of doubles, as floats (lanes 2 and 3 are 0).
 inline Lanes toFloats (__m128d v)
 {
-    const Lanes f = _mm_cvtpd_ps (v);
-    return _mm_movelh_ps (f, f);
+    return _mm_cvtpd_ps (v);
 }
 
 inline Lanes select (Lanes mask, Lanes ifSet, Lanes otherwise)
@@ -91,19 +112,27 @@ inline Lanes blendHalves (Lanes low, Lanes high)
     return _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 2, 1, 0));
 }
 
+// algebraicSoftClip(x / 2): softClip2 before its doubling.
+inline Lanes halfSoftClip2 (Lanes x)
+{
+    const Lanes h = _mm_mul_ps (broadcast (0.5f), x);
+    return _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), broadcast (1.0f))));
+}
+
 // 2 algebraicSoftClip(x / 2).
 inline Lanes softClip2 (Lanes x)
 {
-    const Lanes h = _mm_mul_ps (broadcast (0.5f), x);
-    return _mm_mul_ps (broadcast (2.0f),
-                       _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), broadcast (1.0f)))));
+    return _mm_mul_ps (broadcast (2.0f), halfSoftClip2 (x));
 }
 
-// asymmetricAlgebraicClip (x, posGain, gain).
+// asymmetricAlgebraicClip (x, posGain, gain). The negative side's scaled
+// value is multiplied by 1, which leaves every float as it is: the factor is
+// chosen beside the first product instead of a select after the second.
 inline Lanes asymmetricAlgebraicClip (Lanes x, Lanes posGain, Lanes gain)
 {
     const Lanes scaled = _mm_mul_ps (x, gain);
-    const Lanes d = select (_mm_cmplt_ps (x, _mm_setzero_ps()), scaled, _mm_mul_ps (scaled, posGain));
+    const Lanes factor = select (_mm_cmplt_ps (x, _mm_setzero_ps()), broadcast (1.0f), posGain);
+    const Lanes d = _mm_mul_ps (scaled, factor);
     return _mm_div_ps (d, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (d, d), broadcast (1.0f))));
 }
 
@@ -202,7 +231,12 @@ struct BiquadPair
 
 struct SallenKeyPair
 {
-    Lanes G, lowPass1, lowPass2, highPass, lowPass2Beta, highPassBeta, K, inverseK, kPositive, posGain, saturation;
+    Lanes G, lowPass1, lowPass2, highPass, lowPass2Beta, highPassBeta, K, posGain, saturation;
+    // 1 / K where K > 0, else 1 (y * 1 == y).
+    Lanes outputGain;
+    // Both positive-side factors are 1, as set() leaves them: the clip can
+    // leave out its product with them (d * 1 == d).
+    bool unitPositiveSide = true;
 
     // The settings that set() worked out in each filter.
     void loadSettings (const SallenKeyFilter& l, const SallenKeyFilter& r)
@@ -212,9 +246,9 @@ struct SallenKeyPair
         lowPass2Beta = pair (l.lpf2->beta, r.lpf2->beta);
         highPassBeta = pair (l.hpf1->beta, r.hpf1->beta);
         K = pair (l.K, r.K);
-        inverseK = pair (l.inverseK, r.inverseK);
-        kPositive = _mm_cmpgt_ps (K, _mm_setzero_ps());
+        outputGain = select (_mm_cmpgt_ps (K, _mm_setzero_ps()), pair (l.inverseK, r.inverseK), broadcast (1.0f));
         posGain = pair (l.posGain, r.posGain);
+        unitPositiveSide = l.posGain == 1.0f && r.posGain == 1.0f;
         saturation = pair (l.saturation, r.saturation);
     }
 
@@ -241,9 +275,9 @@ struct SallenKeyPair
         lowPass2Beta = halves (low.lowPass2Beta, high.lowPass2Beta);
         highPassBeta = halves (low.highPassBeta, high.highPassBeta);
         K = halves (low.K, high.K);
-        inverseK = halves (low.inverseK, high.inverseK);
-        kPositive = halves (low.kPositive, high.kPositive);
+        outputGain = halves (low.outputGain, high.outputGain);
         posGain = halves (low.posGain, high.posGain);
+        unitPositiveSide = low.unitPositiveSide && high.unitPositiveSide;
         saturation = halves (low.saturation, high.saturation);
     }
 
@@ -281,15 +315,25 @@ struct SallenKeyPair
     {
         const Lanes y1 = section (x, lowPass1);
         const Lanes S = _mm_add_ps (_mm_mul_ps (highPass, highPassBeta), _mm_mul_ps (lowPass2, lowPass2Beta));
-        const Lanes u = asymmetricAlgebraicClip (_mm_add_ps (y1, S), posGain, saturation);
+        const Lanes u = clip (_mm_add_ps (y1, S));
         const Lanes y = _mm_mul_ps (K, section (u, lowPass2));
         section (y, highPass);
-        return select (kPositive, _mm_mul_ps (inverseK, y), y);
+        return _mm_mul_ps (outputGain, y);
     }
 
-    Lanes processSaturated (Lanes x) { return process (asymmetricAlgebraicClip (x, posGain, saturation)); }
+    Lanes processSaturated (Lanes x) { return process (clip (x)); }
 
 private:
+    // asymmetricAlgebraicClip (x, posGain, saturation).
+    Lanes clip (Lanes x) const
+    {
+        if (! unitPositiveSide)
+            return asymmetricAlgebraicClip (x, posGain, saturation);
+
+        const Lanes d = _mm_mul_ps (x, saturation);
+        return _mm_div_ps (d, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (d, d), broadcast (1.0f))));
+    }
+
     // One trapezoidal section's step; returns its low-pass output.
     Lanes section (Lanes x, Lanes& s) const
     {
@@ -314,15 +358,31 @@ struct TubeCurvePair
         atWorkingPoint = pair (l.atWorkingPoint, r.atWorkingPoint);
     }
 
-    Lanes operator() (Lanes x, Lanes gain) const
+    template <typename E = PlainExp>
+    Lanes apply (Lanes x, Lanes gain) const
     {
-        const Lanes e = _mm_mul_ps (x, gain);
+        return atInput<E> (_mm_mul_ps (x, gain));
+    }
+
+    // With a gain of 1: x * 1 == x for every float.
+    template <typename E = PlainExp>
+    Lanes apply (Lanes x) const
+    {
+        return atInput<E> (x);
+    }
+
+private:
+    template <typename E>
+    Lanes atInput (Lanes e) const
+    {
         const Lanes z = _mm_sub_ps (e, Q);
         const Lanes argument = toFloats (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
-        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), FastExp::fastExp2 (argument));
+        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), E::low2 (argument));
         const Lanes y = _mm_add_ps (_mm_div_ps (z, denominator), offset);
+        // Known before the division ends, and hardly ever set: a branch keeps
+        // the select off the path to the next step.
         const Lanes atQ = _mm_or_ps (_mm_cmpeq_ps (e, Q), _mm_cmpeq_ps (denominator, _mm_setzero_ps()));
-        return select (atQ, atWorkingPoint, y);
+        return (_mm_movemask_ps (atQ) & 3) == 0 ? y : select (atQ, atWorkingPoint, y);
     }
 };
 
@@ -345,12 +405,13 @@ struct TubePair
         right = &r;
     }
 
+    template <typename E = PlainExp>
     Lanes passes (Lanes x) const
     {
         if (! lanes)
             return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
 
-        return mirrored (forward (x, G), broadcast (1.0f));
+        return mirrored.apply<E> (forward.apply<E> (x, G));
     }
 };
 } // namespace ChannelPair

@@ -14,6 +14,10 @@
 
 namespace DriveStage
 {
+// Where the processor has AVX2 and FMA the feedback path takes its form built
+// for them (the same floats); tests clear this to run the SSE2 form there too.
+inline bool feedbackMayUseFma = true;
+
 class PairPath
 {
 public:
@@ -28,6 +32,7 @@ public:
         : sw (pathSwitches),
           factor (oversamplingFactor),
           feedback (ChannelPair::broadcast (p.feedback)),
+          twiceFeedback (ChannelPair::broadcast (2.0f * p.feedback)),
           driveMix (ChannelPair::broadcast (p.driveFilterMix)),
           driveDry (ChannelPair::broadcast (1.0f - p.driveFilterMix)),
           postMix (ChannelPair::broadcast (p.toneFilterMix)),
@@ -63,28 +68,12 @@ public:
 
         if (feedsBack)
         {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                beginFrame (left[k], right[k]);
-                frameValues[0] = &left[k];
-                frameValues[1] = &right[k];
-                const Lanes wetWeight = pair (left[k].wetWeight, right[k].wetWeight);
-                const Lanes dryWeight = pair (left[k].dryWeight, right[k].dryWeight);
-                float* frameLeft = audioLeft + k * factor;
-                float* frameRight = audioRight + k * factor;
-
-                for (int s = 0; s < factor; ++s)
-                {
-                    const Lanes dry = pair (frameLeft[s], frameRight[s]);
-                    // withFeedback
-                    const Lanes x = wetPath (_mm_add_ps (dry, _mm_mul_ps (_mm_mul_ps (last, feedback), feedback)));
-                    last = ChannelPair::softClip2 (x);
-                    const Lanes y = ChannelPair::softClip2 (
-                        ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
-                    frameLeft[s] = lane0 (y);
-                    frameRight[s] = lane1 (y);
-                }
-            }
+#if defined(ANVELORA_FAST_EXP_AVX2)
+            if (FastExp::hasFma && feedbackMayUseFma)
+                runWithFeedbackFma (left, right, numFrames, audioLeft, audioRight, last);
+            else
+#endif
+                runWithFeedback<ChannelPair::PlainExp> (left, right, numFrames, audioLeft, audioRight, last);
 
             return _mm_setzero_ps();
         }
@@ -174,6 +163,59 @@ public:
     }
 
 private:
+    // With feedback every oversampled sample runs the whole path, and the
+    // next one's input waits for its result.
+    template <typename E>
+    void runWithFeedback (const FrameValues* left, const FrameValues* right, int numFrames, float* audioLeft,
+                          float* audioRight, Lanes& last)
+    {
+        using namespace ChannelPair;
+
+        // The next input's feedback term (last feedback) feedback, where
+        // last = 2 q: (2 q) feedback and q (2 feedback) are the same
+        // product (doubling is exact), so the doubling for last runs
+        // beside the chain instead of on it.
+        Lanes fed = _mm_mul_ps (_mm_mul_ps (last, feedback), feedback);
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            beginFrame (left[k], right[k]);
+            frameValues[0] = &left[k];
+            frameValues[1] = &right[k];
+            const Lanes wetWeight = pair (left[k].wetWeight, right[k].wetWeight);
+            const Lanes dryWeight = pair (left[k].dryWeight, right[k].dryWeight);
+            float* frameLeft = audioLeft + k * factor;
+            float* frameRight = audioRight + k * factor;
+
+            for (int s = 0; s < factor; ++s)
+            {
+                const Lanes dry = pair (frameLeft[s], frameRight[s]);
+                // withFeedback
+                const Lanes x = wetPath<E> (_mm_add_ps (dry, fed));
+                const Lanes q = ChannelPair::halfSoftClip2 (x);
+                last = _mm_mul_ps (ChannelPair::broadcast (2.0f), q);
+                fed = _mm_mul_ps (_mm_mul_ps (q, twiceFeedback), feedback);
+                const Lanes y = ChannelPair::softClip2 (
+                    ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
+                frameLeft[s] = lane0 (y);
+                frameRight[s] = lane1 (y);
+            }
+        }
+    }
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    // runWithFeedback built for AVX2 and FMA, everything it calls inlined, so
+    // that the tube curve can take fastExp2Fma. With -ffp-contract=off the
+    // compiler fuses nothing on its own: the other steps keep their roundings.
+    [[gnu::target ("avx2,fma"), gnu::flatten]] void runWithFeedbackFma (const FrameValues* left,
+                                                                        const FrameValues* right, int numFrames,
+                                                                        float* audioLeft, float* audioRight,
+                                                                        Lanes& last)
+    {
+        runWithFeedback<ChannelPair::Exp<true>> (left, right, numFrames, audioLeft, audioRight, last);
+    }
+#endif
+
     // The transistor model's steps between the boost and the high-pass over a
     // run, without feedback. Kept out of run so that the tube model's code
     // stays as compact as before.
@@ -237,7 +279,10 @@ private:
 
     // Without feedback the drive filter and the post filter overlap (both
     // are on, and the post filter follows the drive filter's output).
-    bool overlaps() const { return sw.driveFilterRuns && sw.postOn; }
+    bool overlaps() const
+    {
+        return sw.driveFilterRuns && sw.postOn;
+    }
 
     // How many host-rate samples the post filter runs behind the drive filter
     // (two measured no faster than one).
@@ -527,18 +572,19 @@ private:
     }
 
     // Path's steps for one oversampled sample of both channels.
+    template <typename E>
     Lanes wetPath (Lanes x)
     {
         x = boost.process (x);
 
         if (sw.tube)
         {
-            x = tube.passes (x);
+            x = tube.passes<E> (x);
 
             if (sw.x2)
             {
                 x = driveStep (x);
-                x = tube.passes (x);
+                x = tube.passes<E> (x);
             }
 
             x = _mm_mul_ps (tube.level, x);
@@ -568,7 +614,7 @@ private:
 
     const PathSwitches sw;
     const int factor;
-    const Lanes feedback, driveMix, driveDry, postMix, postDry;
+    const Lanes feedback, twiceFeedback, driveMix, driveDry, postMix, postDry;
     PeakFilter* boostFilters[2];
     SallenKeyFilter* driveFilters[2];
     BiquadFilter* highPassFilters[2];

@@ -164,6 +164,13 @@ inline __m128 clamp (__m128 x)
     // minps/maxps return their second operand when one is NaN.
     return _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
 }
+
+// Lanes 0 and 1 of x that the clamp would change (NaN is not among them).
+inline int outsideLanes (__m128 x)
+{
+    return _mm_movemask_ps (_mm_or_ps (_mm_cmplt_ps (x, _mm_set1_ps (lowest)), _mm_cmpgt_ps (x, _mm_set1_ps (highest))))
+           & 3;
+}
 } // namespace detail
 
 inline __m128 fastExp4 (__m128 x)
@@ -176,14 +183,24 @@ inline __m128 fastExp4 (__m128 x)
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 
-// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of the result repeat them.
+// Lanes 0 and 1 only, for half the work; lanes 2 and 3 of x are not looked
+// at, those of the result are 0.
+//
+// Where each exponential waits for the one before (the tube curve in the
+// feedback path), the clamp would lengthen the chain though it leaves
+// arguments within [lowest, highest] as they are: so the double is worked
+// out from x as it is, and only when a lane lies outside (or is hard) does
+// the clamped form run, beside a test that does not hold up the common case.
 inline __m128 fastExp2 (__m128 x)
 {
-    x = _mm_movelh_ps (x, x);
-    const __m128d y = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
-    const __m128 low = _mm_cvtpd_ps (y);
-    const __m128 result = _mm_movelh_ps (low, low);
-    const int hard = detail::hardLanes (x, y, y);
+    const __m128d y = detail::expPair (_mm_cvtps_pd (x));
+
+    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
+        return _mm_cvtpd_ps (y);
+
+    const __m128d clamped = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
+    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
+    const __m128 result = _mm_cvtpd_ps (clamped);
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif
@@ -259,6 +276,57 @@ namespace detail
     }
 
     return result;
+}
+
+// Processors with AVX2 and FMA (both, for one runtime check).
+inline const bool hasFma = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
+}();
+
+namespace detail
+{
+// expPair with a shorter chain of latencies, for the feedback recursion,
+// where each exponential waits for the one before: k by a rounding
+// instruction (the same whole number as through the rounding constant, so
+// the same r), the polynomial in fused multiply-adds. Those round once
+// where expPair rounds twice, so the double may differ from expPair's in its
+// last bits; it stays within the same bound of e^x, which is all the
+// midpoint test needs, so the floats are the library's all the same.
+[[gnu::target ("avx2,fma")]] inline __m128d expPairFma (__m128d x)
+{
+    const __m128d z = _mm_mul_pd (x, _mm_set1_pd (invLn2N));
+    const __m128d kz = _mm_add_pd (z, _mm_set1_pd (shift));
+    const __m128d r = _mm_sub_pd (z, _mm_round_pd (z, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+
+    const __m128i kBits = _mm_castpd_si128 (kz);
+    const int i0 = _mm_cvtsi128_si32 (kBits) & 63;
+    const int i1 = _mm_extract_epi32 (kBits, 2) & 63;
+    const __m128i t = _mm_set_epi64x (static_cast<long long> (table[i1]), static_cast<long long> (table[i0]));
+    const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (kBits, 46)));
+
+    const __m128d r2 = _mm_mul_pd (r, r);
+    const __m128d a = _mm_fmadd_pd (_mm_set1_pd (c1), r, _mm_set1_pd (1.0));
+    const __m128d b = _mm_fmadd_pd (_mm_set1_pd (c3), r, _mm_set1_pd (c2));
+    const __m128d c = _mm_fmadd_pd (_mm_set1_pd (c5), r, _mm_set1_pd (c4));
+    const __m128d p = _mm_fmadd_pd (r2, _mm_fmadd_pd (r2, c, b), a);
+    return _mm_mul_pd (s, p);
+}
+} // namespace detail
+
+// fastExp2 through expPairFma (only where hasFma): the same floats.
+[[gnu::target ("avx2,fma")]] inline __m128 fastExp2Fma (__m128 x)
+{
+    const __m128d y = detail::expPairFma (_mm_cvtps_pd (x));
+
+    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
+        return _mm_cvtpd_ps (y);
+
+    const __m128d clamped = detail::expPairFma (_mm_cvtps_pd (detail::clamp (x)));
+    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
+    const __m128 result = _mm_cvtpd_ps (clamped);
+    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 #endif
 

@@ -119,25 +119,51 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
     }
 }
 
+Lanes tubePasses (const TubePair& tube, Lanes x)
+{
+    return tube.passes (x);
+}
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+// The form the feedback path takes where the processor has AVX2 and FMA.
+[[gnu::target ("avx2,fma"), gnu::flatten]] Lanes tubePassesWithFma (const TubePair& tube, Lanes x)
+{
+    return tube.passes<Exp<true>> (x);
+}
+#endif
+
 TEST (ChannelPair, ShapersGiveEachChannelsFloats)
 {
-    DriveStage::TubeShaper l, r;
-    l.update (10.0f, 0.375f, -3.25f);
-    r.update (251.0f, 1.875f, -10.0f);
-    TubePair tube;
-    tube.load (l, r);
-    expectSameFloats ([&] (int, Lanes x) { return tube.passes (x); }, [&] (int, float x) { return l.passes (x); },
-                      [&] (int, float x) { return r.passes (x); }, 2.0f, "tube");
+    using TubeForm = Lanes (*) (const TubePair&, Lanes);
+    TubeForm tubeForms[] = { tubePasses, nullptr };
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    if (FastExp::hasFma)
+        tubeForms[1] = tubePassesWithFma;
+#endif
 
-    // At each working point exactly, and with a working point of 0.
-    const Lanes atQ = tube.passes (pair (-3.25f / 10.0f, -10.0f / 251.0f));
-    EXPECT_TRUE (sameBits (lane0 (atQ), l.passes (-3.25f / 10.0f)));
-    EXPECT_TRUE (sameBits (lane1 (atQ), r.passes (-10.0f / 251.0f)));
-    r.update (3.0f, 1.0f, 0.0f);
-    tube.load (l, r);
-    const Lanes zeroQ = tube.passes (pair (0.5f, 0.0f));
-    EXPECT_TRUE (sameBits (lane0 (zeroQ), l.passes (0.5f)));
-    EXPECT_TRUE (sameBits (lane1 (zeroQ), r.passes (0.0f)));
+    for (const TubeForm passes : tubeForms)
+    {
+        if (passes == nullptr)
+            continue;
+
+        DriveStage::TubeShaper l, r;
+        l.update (10.0f, 0.375f, -3.25f);
+        r.update (251.0f, 1.875f, -10.0f);
+        TubePair tube;
+        tube.load (l, r);
+        expectSameFloats ([&] (int, Lanes x) { return passes (tube, x); }, [&] (int, float x) { return l.passes (x); },
+                          [&] (int, float x) { return r.passes (x); }, 2.0f, "tube");
+
+        // At each working point exactly, and with a working point of 0.
+        const Lanes atQ = passes (tube, pair (-3.25f / 10.0f, -10.0f / 251.0f));
+        EXPECT_TRUE (sameBits (lane0 (atQ), l.passes (-3.25f / 10.0f)));
+        EXPECT_TRUE (sameBits (lane1 (atQ), r.passes (-10.0f / 251.0f)));
+        r.update (3.0f, 1.0f, 0.0f);
+        tube.load (l, r);
+        const Lanes zeroQ = passes (tube, pair (0.5f, 0.0f));
+        EXPECT_TRUE (sameBits (lane0 (zeroQ), l.passes (0.5f)));
+        EXPECT_TRUE (sameBits (lane1 (zeroQ), r.passes (0.0f)));
+    }
 
     expectSameFloats ([&] (int, Lanes x) { return softClip2 (x); },
                       [&] (int, float x) { return DriveStage::softClip2 (x); },

@@ -1,6 +1,7 @@
 // The tube curve's exponential against the library's expf: the same floats,
 // bit for bit, over every argument whose e^x is neither 0 nor infinite in
-// float (and the one-, two-, four- and eight-value forms alike). Where the C library is not
+// float (and the one-, two-, four- and eight-value forms and the two-value
+// form with FMA alike). Where the C library is not
 // glibc, within 1 ulp. ANVELORA_EXP_STRIDE=1 checks every float of the range
 // (slow).
 
@@ -59,6 +60,14 @@ std::uint32_t strideFromEnvironment()
     const __m128 x = _mm_loadu_ps (in);
     _mm256_storeu_ps (out, FastExp::fastExp8 (_mm256_set_m128 (x, x)));
 }
+
+// Four arguments two at a time through the FMA form.
+[[gnu::target ("avx2,fma")]] void twoWithFma (const float* in, float* out)
+{
+    const __m128 x = _mm_loadu_ps (in);
+    _mm_storel_pi (reinterpret_cast<__m64*> (out), FastExp::fastExp2Fma (x));
+    _mm_storel_pi (reinterpret_cast<__m64*> (out + 2), FastExp::fastExp2Fma (_mm_movehl_ps (x, x)));
+}
 #endif
 
 struct Sweep
@@ -108,6 +117,14 @@ Sweep sweep (std::uint32_t stride)
                 ASSERT_EQ (std::memcmp (eight, out, sizeof (float) * static_cast<std::size_t> (n)), 0)
                     << "x = " << in[0];
                 ASSERT_EQ (std::memcmp (eight + 4, out, sizeof (float) * static_cast<std::size_t> (n)), 0)
+                    << "x = " << in[0];
+            }
+
+            if (FastExp::hasFma)
+            {
+                float withFma[4] {};
+                twoWithFma (in, withFma);
+                ASSERT_EQ (std::memcmp (withFma, out, sizeof (float) * static_cast<std::size_t> (n)), 0)
                     << "x = " << in[0];
             }
 #endif
@@ -193,13 +210,24 @@ TEST (FastExp, EdgesAndSaturation)
 
     for (const auto& c : { Case { 0.0f, 1.0f }, Case { -0.0f, 1.0f }, Case { 1.0f, std::exp (1.0f) },
                            Case { 88.72283f, std::exp (88.72283f) }, Case { 88.7229f, inf }, Case { 1e30f, inf },
-                           Case { inf, inf }, Case { -104.0f, 0.0f }, Case { -1e30f, 0.0f }, Case { -inf, 0.0f },
+                           Case { inf, inf }, Case { 100.0f, inf }, Case { 100.5f, inf }, Case { -150.0f, 0.0f },
+                           Case { -150.5f, 0.0f }, Case { -104.0f, 0.0f }, Case { -1e30f, 0.0f }, Case { -inf, 0.0f },
                            Case { std::numeric_limits<float>::denorm_min(), 1.0f } })
     {
         float in[4] = { c.x, c.x, c.x, c.x }, out[4] {};
         FastExp::fastExp4 (in, out);
         EXPECT_EQ (FastExp::fastExp (c.x), c.expected) << c.x;
         EXPECT_EQ (out[3], c.expected) << c.x;
+#if defined(__SSE2__)
+        EXPECT_EQ (_mm_cvtss_f32 (FastExp::fastExp2 (_mm_set1_ps (c.x))), c.expected) << c.x;
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (FastExp::hasFma)
+        {
+            twoWithFma (in, out);
+            EXPECT_EQ (out[1], c.expected) << c.x;
+        }
+#endif
     }
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -210,5 +238,20 @@ TEST (FastExp, EdgesAndSaturation)
     EXPECT_TRUE (std::isnan (out[2]));
     EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
     EXPECT_EQ (out[3], FastExp::fastExp (2.0f));
+#if defined(__SSE2__)
+    _mm_storeu_ps (out, FastExp::fastExp2 (_mm_loadu_ps (in)));
+    EXPECT_TRUE (std::isnan (out[0]));
+    EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    if (FastExp::hasFma)
+    {
+        twoWithFma (in, out);
+        EXPECT_TRUE (std::isnan (out[0]));
+        EXPECT_TRUE (std::isnan (out[2]));
+        EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
+        EXPECT_EQ (out[3], FastExp::fastExp (2.0f));
+    }
+#endif
 }
 } // namespace

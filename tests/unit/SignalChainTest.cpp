@@ -1,6 +1,7 @@
 // The signal chain, run in-process through the processor's processBlock.
 
 #include "AllocationCounter.h"
+#include "DrivePathPair.h"
 #include "DriveStage.h"
 #include "Filters.h"
 #include "ParameterLayout.h"
@@ -788,7 +789,8 @@ TEST (ChainRobustness, DriveFilterStaysStableWhenTheCutoffJumps)
 //==============================================================================
 // A stereo bus in the tube model runs both channels through the drive stage
 // together: each channel must come out as it does on a mono bus, alone, with
-// and without feedback, and while the other channel is silenced for
+// and without feedback (in both forms of the feedback path where the
+// processor has AVX2 and FMA), and while the other channel is silenced for
 // non-finite input (here not in a block's last sub-block: channel by channel,
 // the ramps carry over from the right channel's last run, so a silenced last
 // run couples the channels).
@@ -863,25 +865,30 @@ TEST (ChainChannelPairs, EachChannelAsOnAMonoBus)
                                      { ParameterIDs::toneFilterOnOff, 1.0f },
                                      { ParameterIDs::feedback, 0.5f } }),
                   { 96, 40, 512 } } })
-    {
-        SCOPED_TRACE (c.name);
-        auto input = testSignal (9000, 48000.0);
-
-        // Non-finite input in the right channel only, for two of the
-        // 512-sample block's sub-blocks.
-        if (c.blocks.size() == 1)
-            for (size_t i = 3000; i < 3030; ++i)
-                input[1][i] = std::numeric_limits<float>::quiet_NaN();
-
-        auto stereo = makeProcessor (c.settings);
-        const auto output = render (*stereo, input, c.blocks);
-
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (const bool withFma : { true, false })
         {
-            const auto alone = renderMono (c.settings, input[ch], c.blocks);
-            ASSERT_EQ (alone.size(), 1u);
-            EXPECT_TRUE (alone[0] == output[ch]) << "channel " << ch << ", largest difference "
-                                                 << maxDifference (Signal { alone[0] }, Signal { output[ch] });
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (withFma ? "feedback path with FMA where the processor has it" : "feedback path in SSE2");
+            DriveStage::feedbackMayUseFma = withFma;
+            auto input = testSignal (9000, 48000.0);
+
+            // Non-finite input in the right channel only, for two of the
+            // 512-sample block's sub-blocks.
+            if (c.blocks.size() == 1)
+                for (size_t i = 3000; i < 3030; ++i)
+                    input[1][i] = std::numeric_limits<float>::quiet_NaN();
+
+            auto stereo = makeProcessor (c.settings);
+            const auto output = render (*stereo, input, c.blocks);
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto alone = renderMono (c.settings, input[ch], c.blocks);
+                ASSERT_EQ (alone.size(), 1u);
+                EXPECT_TRUE (alone[0] == output[ch]) << "channel " << ch << ", largest difference "
+                                                     << maxDifference (Signal { alone[0] }, Signal { output[ch] });
+            }
         }
-    }
+
+    DriveStage::feedbackMayUseFma = true;
 }
