@@ -14,21 +14,23 @@
 
 namespace
 {
-// The repository's copy of the initial preset, found from the build tree, so
-// that the numbers do not depend on what is installed in the user's folder.
+// The repository's copy of the initial preset, found from the build tree (or
+// the checkout the binary was built from), so that the numbers do not depend
+// on what is installed in the user's folder.
 juce::File initialPresetFile()
 {
+    const char* relative = "Factory/Tube/Tube Warmth_2.xml";
     auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
     for (int up = 0; up < 4; ++up, dir = dir.getParentDirectory())
     {
-        const auto file = dir.getChildFile ("presets/Factory/Tube/Tube Warmth_2.xml");
+        const auto file = dir.getChildFile ("presets").getChildFile (relative);
 
         if (file.existsAsFile())
             return file;
     }
 
-    return {};
+    return juce::File (ANVELORA_PRESETS_DIR).getChildFile (relative);
 }
 
 void setPlain (AnveloraAudioProcessor& processor, const char* id, float value)
@@ -86,8 +88,16 @@ void BM_Plugin (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     AnveloraAudioProcessor processor;
 
+    // Without the preset every setting would silently measure other sounds.
     if (const auto preset = initialPresetFile(); preset.existsAsFile())
+    {
         processor.loadPreset (juce::URL (preset), false);
+    }
+    else
+    {
+        state.SkipWithError ("the initial preset was not found");
+        return;
+    }
 
     namespace ID = ParameterIDs;
     setPlain (processor, ID::playbackQ, static_cast<float> (quality));
