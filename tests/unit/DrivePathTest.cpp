@@ -29,6 +29,27 @@ struct Switches
     bool tube, x2, alt, bypass, post;
 };
 
+// The switches with a drive, bias, morph and both filters set away from their
+// defaults; each test adds its modulation.
+ChainParameters drivenPath (const Switches& s)
+{
+    ChainParameters p;
+    p.tube = s.tube;
+    p.x2 = s.x2;
+    p.alt = s.alt;
+    p.bypassDrive = s.bypass;
+    p.postFilterOn = s.post;
+    p.drive = 0.6f;
+    p.morph = 0.4f;
+    p.bias = 0.3f;
+    p.driveFilterCut = 3000.0f;
+    p.driveFilterRes = 0.6f;
+    p.toneFilterCut = 2500.0f;
+    p.toneFilterCutMod = 0.8f;
+    p.toneFilterRes = 0.5f;
+    return p;
+}
+
 // The chain's filters for one channel, as the chain prepares them.
 struct Filters
 {
@@ -58,24 +79,11 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             const Switches s { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0 };
             SCOPED_TRACE ("factor " + std::to_string (factor) + ", switches " + std::to_string (bits));
 
-            ChainParameters p;
-            p.tube = s.tube;
-            p.x2 = s.x2;
-            p.alt = s.alt;
-            p.bypassDrive = s.bypass;
-            p.postFilterOn = s.post;
-            p.drive = 0.6f;
-            p.morph = 0.4f;
-            p.bias = 0.3f;
+            ChainParameters p = drivenPath (s);
             p.driveModDepth = 0.6f;
             p.morphModDepth = -0.4f;
             p.biasModDepth = 0.1f;
-            p.driveFilterCut = 3000.0f;
-            p.driveFilterRes = 0.6f;
             p.driveFilterMix = 0.7f;
-            p.toneFilterCut = 2500.0f;
-            p.toneFilterCutMod = 0.8f;
-            p.toneFilterRes = 0.5f;
             p.toneFilterMix = 0.6f;
             p.feedback = 0.0f;
             const PathSwitches switches (p);
@@ -219,23 +227,11 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                               + (flushDenormals ? ", denormals flushed" : ""));
                 const DenormalMode mode (flushDenormals);
 
-                ChainParameters p;
-                p.tube = tube;
-                p.x2 = x2;
-                p.bypassDrive = bypass;
-                p.postFilterOn = post;
-                p.drive = 0.6f;
-                p.morph = 0.4f;
-                p.bias = 0.3f;
+                ChainParameters p = drivenPath ({ tube, x2, false, bypass, post });
                 p.biasModAmount = m.biasModAmount;
                 p.driveModDepth = m.driveModDepth;
                 p.morphModDepth = m.morphModDepth;
                 p.biasModDepth = m.biasModDepth;
-                p.driveFilterCut = 3000.0f;
-                p.driveFilterRes = 0.6f;
-                p.toneFilterCut = 2500.0f;
-                p.toneFilterCutMod = 0.8f;
-                p.toneFilterRes = 0.5f;
                 const PathSwitches switches (p);
 
                 Ramps start;
