@@ -151,7 +151,7 @@ AboutScene::~AboutScene()
 
 void AboutScene::browseUserPresetFolder()
 {
-    const auto initialFolder = resolveUserPresetFolder (pluginSettings.get ("PresetPathUser"));
+    const auto initialFolder = createUserPresetFolder (pluginSettings.get ("PresetPathUser"));
 
     // The chooser runs a nested message loop in which the host may close the editor.
     juce::Component::SafePointer<AboutScene> self (this);

@@ -446,11 +446,7 @@ void AnveloraAudioProcessorEditor::showPresetInForce()
 
 juce::File AnveloraAudioProcessorEditor::presetChooserFolder()
 {
-    // On a new machine the user folder does not exist yet; a chooser started
-    // in a missing folder opens one level up and offers its name as the file.
-    auto folder = resolveUserPresetFolder (PluginSettings().get ("PresetPathUser"));
-    folder.createDirectory();
-    return folder;
+    return createUserPresetFolder (PluginSettings().get ("PresetPathUser"));
 }
 
 void AnveloraAudioProcessorEditor::createPresetFileChooser()

@@ -135,6 +135,15 @@ juce::File resolveUserPresetFolder (const juce::String& setting)
     return juce::File (userPresetsPath);
 }
 
+juce::File createUserPresetFolder (const juce::String& setting)
+{
+    // On a new machine the user folder does not exist yet; a chooser started
+    // in a missing folder opens one level up and offers its name as the file.
+    auto folder = resolveUserPresetFolder (setting);
+    folder.createDirectory();
+    return folder;
+}
+
 PluginSettings::PluginSettings()
     : file (settingsFilePath)
 {

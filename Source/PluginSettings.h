@@ -9,6 +9,10 @@
 // An empty or relative value would name whatever folder the host runs in.
 juce::File resolveUserPresetFolder (const juce::String& setting);
 
+// The folder resolveUserPresetFolder names, created when missing: where the
+// preset and folder choosers start.
+juce::File createUserPresetFolder (const juce::String& setting);
+
 class PluginSettings
 {
 public:

@@ -146,6 +146,29 @@ TEST_F (GuiAboutPage, BrowseStartsFromTheDefaultFolderWhenTheStoredOneIsNoAbsolu
     }
 }
 
+TEST_F (GuiAboutPage, BrowseOnANewMachineStartsInsideTheUserFolderItCreates)
+{
+    // A chooser started in a missing folder opens one level up with the
+    // folder's name typed as the choice.
+    const juce::File userFolder (userPresetsPath);
+    ASSERT_TRUE (userFolder.deleteRecursively());
+
+    bool startExisted = false;
+    page->chooseFolder = [&] (const juce::String&, const juce::File& initial)
+    {
+        chooserStarts.push_back (initial);
+        startExisted = initial.isDirectory();
+        return juce::URL();
+    };
+
+    page->browseUserPresetFolder();
+    ASSERT_EQ (1u, chooserStarts.size());
+    EXPECT_EQ (userFolder, chooserStarts[0]);
+    EXPECT_TRUE (startExisted);
+    EXPECT_EQ (defaultSettingsText, settingsText());
+    EXPECT_EQ (0, changes->deliver());
+}
+
 TEST_F (GuiAboutPage, ResetRewritesTheDefaultFolderAndAlwaysAnnouncesIt)
 {
     // Even with the default already in force the file is rewritten in full.
