@@ -7,6 +7,8 @@
 #include "PluginSettings.h"
 #include "PresetBrowser.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::Image loadImage (const char* data, int size)
@@ -20,6 +22,21 @@ bool askToReplacePreset (const juce::File& existing)
                                                "A preset named \"" + existing.getFileNameWithoutExtension()
                                                    + "\" already exists. Do you want to replace it?",
                                                "Replace", "Cancel", nullptr, nullptr);
+}
+
+// The main look-and-feels of the open editors, oldest first. Every instance in
+// the process shares JUCE's default look-and-feel, and one of these holds it
+// while any editor is open. Editors come and go on the message thread only.
+std::vector<juce::LookAndFeel*>& openEditorLookAndFeels()
+{
+    static std::vector<juce::LookAndFeel*> lookAndFeels;
+    return lookAndFeels;
+}
+
+bool isOpenEditorLookAndFeel (const juce::LookAndFeel& lookAndFeel)
+{
+    const auto& open = openEditorLookAndFeels();
+    return std::find (open.begin(), open.end(), &lookAndFeel) != open.end();
 }
 } // namespace
 
@@ -158,8 +175,11 @@ AnveloraAudioProcessorEditor::AnveloraAudioProcessorEditor (AnveloraAudioProcess
     mainKnobLookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, colourCyan);
 
     // Every font request (the browser, the about page, message boxes) then
-    // gets the embedded typeface.
-    juce::LookAndFeel::setDefaultLookAndFeel (&mainLookAndFeel);
+    // gets the embedded typeface. Another open editor may already provide it.
+    openEditorLookAndFeels().push_back (&mainLookAndFeel);
+
+    if (! isOpenEditorLookAndFeel (juce::LookAndFeel::getDefaultLookAndFeel()))
+        juce::LookAndFeel::setDefaultLookAndFeel (&mainLookAndFeel);
 
     valueDisplay = std::make_shared<CVNDisplay>();
     addAndMakeVisible (*valueDisplay);
@@ -297,8 +317,14 @@ AnveloraAudioProcessorEditor::~AnveloraAudioProcessorEditor()
     audioProcessor.presetMessage.removeChangeListener (this);
     audioProcessor.presetInForceChanged.removeChangeListener (this);
 
-    // Before any of our look-and-feels goes.
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // Before any of our look-and-feels goes, the default passes to another
+    // open editor's, or back to JUCE's own with the last one: popup menus and
+    // dialogs without a look-and-feel of their own use it.
+    auto& open = openEditorLookAndFeels();
+    open.erase (std::remove (open.begin(), open.end(), &mainLookAndFeel), open.end());
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &mainLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (open.empty() ? nullptr : open.back());
 }
 
 void AnveloraAudioProcessorEditor::resized()

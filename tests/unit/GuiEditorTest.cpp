@@ -891,6 +891,103 @@ TEST_F (EditorTest, ClosingRestoresJucesDefaultLookAndFeel)
     EXPECT_EQ (nullptr, dynamic_cast<AnveloraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
 }
 
+namespace
+{
+// The face that text in this font is drawn with, as a style first drawn now
+// gets it: JUCE caches faces by name and style, and asks the default
+// look-and-feel only for those it has not seen.
+juce::String faceOf (const juce::Font& font)
+{
+    juce::Typeface::clearTypefaceCache();
+    return font.getTypefacePtr()->getName();
+}
+
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (EditorTest, ClosingOneOfTwoEditorsLeavesTheOtherItsLook)
+{
+    struct Case
+    {
+        const char* what;
+        bool closeFirstOpened;
+        bool closingMenuOpen;
+    };
+
+    const Case cases[] {
+        { "the first opened closes", true, false },
+        { "the second opened closes", false, false },
+        { "the first opened closes with its preset menu open", true, true },
+    };
+
+    AnveloraAudioProcessor secondProcessor;
+    auto openFor = [] (AnveloraAudioProcessor& p)
+    {
+        return std::unique_ptr<AnveloraAudioProcessorEditor> (
+            dynamic_cast<AnveloraAudioProcessorEditor*> (p.createEditorIfNeeded()));
+    };
+    auto presetBox = [] (AnveloraAudioProcessorEditor& e) -> juce::ComboBox&
+    { return *findChild<juce::ComboBox> (*e.presetBrowser); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto first = openFor (processor);
+        auto second = openFor (secondProcessor);
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+        auto& closing = c.closeFirstOpened ? first : second;
+        auto& staying = c.closeFirstOpened ? second : first;
+
+        if (c.closingMenuOpen)
+        {
+            presetBox (*closing).showPopup();
+            ASSERT_TRUE (runUntil ([] { return juce::Component::getNumCurrentlyModalComponents() > 0; }));
+        }
+
+        closing.reset();
+        ASSERT_TRUE (runUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
+
+        // The preset menu draws its headings in a bold style of its font.
+        EXPECT_EQ (juce::String ("Roboto Condensed"),
+                   faceOf (presetBox (*staying).getLookAndFeel().getPopupMenuFont().boldened()));
+
+        // "Save Preset As" opens JUCE's own dialog, which has no look-and-feel of its own.
+        {
+            juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode
+                                                    | juce::FileBrowserComponent::canSelectFiles,
+                                                juce::File (userPresetsPath), nullptr, nullptr);
+            juce::FileChooserDialogBox dialog ("Save Preset As", {}, browser, false, juce::Colours::black);
+            dialog.setSize (600, 400);
+            auto* save = findButton (dialog, "Save");
+            ASSERT_NE (nullptr, save);
+            ASSERT_GT (save->getHeight(), 8);
+
+            // Our flat button plate, not JUCE's outlined one.
+            const auto plate = guitest::snapshot (*save);
+            EXPECT_TRUE (guitest::looksLike (plate.getPixelAt (4, plate.getHeight() / 2),
+                                             juce::Colour ((juce::uint8) 52, (juce::uint8) 52, (juce::uint8) 52), 4));
+            EXPECT_EQ (juce::String ("Roboto Condensed"),
+                       faceOf (save->getLookAndFeel().getTextButtonFont (*save, save->getHeight())));
+        }
+
+        staying.reset();
+        EXPECT_EQ (nullptr, dynamic_cast<AnveloraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+    }
+}
+
 TEST_F (EditorTest, DrawsAFinishedWindow)
 {
     // Also written out for review by eye.
