@@ -451,7 +451,7 @@ Blob withTrailer (const Blob& processorState, const Blob& privateData)
 {
     const auto size = (std::uint64_t) privateData.size();
     return processorState + Blob (8, '\0') + privateData + Blob (reinterpret_cast<const char*> (&size), 8)
-         + "JUCEPrivateData";
+           + "JUCEPrivateData";
 }
 
 // The Bypass in the trailer of a state the wrapper wrote.
