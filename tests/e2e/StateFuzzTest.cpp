@@ -3,7 +3,10 @@
 // from a real state by a seeded generator, loaded in host processes. No crash
 // and no hang; a state the plug-in refuses leaves it as it was, and one it
 // accepts leaves it as the same state leaves the processor in this process;
-// after every load the plug-in prepares and plays finite audio.
+// after every load the plug-in prepares and plays finite audio. Then crafted
+// JUCEPrivateData trailers, the wrapper's own part of the state: one that JUCE
+// could not read safely is ignored whole, and a state the plug-in refuses does
+// not switch Bypass either.
 
 #include "HostRunner.h"
 #include "PluginProcessor.h"
@@ -475,6 +478,8 @@ TEST (StateTrailer, CraftedTrailersAndRefusedStatesLeaveBypassAlone)
     const auto baseline = processorPart (baselineState);
     ASSERT_NE (baseline.size(), baselineState.size()) << "no JUCEPrivateData trailer";
     ASSERT_FALSE (bypassOf (baselineState));
+    ASSERT_NE (parse (source), nullptr);
+    ASSERT_NE (parse (baseline), nullptr);
     ASSERT_TRUE (attributes (source) != attributes (baseline));
 
     auto brokenLength = source;
