@@ -7,6 +7,7 @@
 #include "PresetMessage.h"
 #include "Filters.h"
 #include "Resamplers.h"
+#include "StateRestore.h"
 #include "TransientShaper.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class AnveloraAudioProcessor : public juce::AudioProcessor,
+                               public StateRestore,
                                private juce::Timer,
                                public juce::ChangeListener,
                                public juce::AudioProcessorValueTreeState::Listener
@@ -42,6 +44,7 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreState (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

@@ -77,15 +77,21 @@ void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
 
 void AnveloraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto element = PresetXml::parseBinary (data, sizeInBytes);
 
     if (element == nullptr || ! element->hasTagName (PresetXml::rootTag))
-        return;
+        return false;
 
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
     presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
     applyParameters (*element);
     presetInForceChanged.sendChangeMessage();
+    return true;
 }
 
 bool AnveloraAudioProcessor::savePreset (const juce::URL& target)

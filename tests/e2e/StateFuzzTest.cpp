@@ -3,7 +3,10 @@
 // from a real state by a seeded generator, loaded in host processes. No crash
 // and no hang; a state the plug-in refuses leaves it as it was, and one it
 // accepts leaves it as the same state leaves the processor in this process;
-// after every load the plug-in prepares and plays finite audio.
+// after every load the plug-in prepares and plays finite audio. Then crafted
+// JUCEPrivateData trailers, the wrapper's own part of the state: one that JUCE
+// could not read safely is ignored whole, and a state the plug-in refuses does
+// not switch Bypass either.
 
 #include "HostRunner.h"
 #include "PluginProcessor.h"
@@ -405,5 +408,144 @@ TEST_F (StateFuzz, MutatedStatesThroughTheVst3InterfaceNeverCrashHangOrHalfLoad)
     EXPECT_GT (accepted, 300);
     std::printf ("%d cases: %d accepted, %d refused, %d crashes or hangs\n", (int) cases.size(), accepted, refused,
                  crashes);
+}
+
+//==============================================================================
+// JUCE's private data, the trailer's content, laid out byte by byte as
+// ValueTree::writeToStream does, so that its counts and nesting can lie.
+Blob count (std::int64_t value) // OutputStream::writeCompressedInt
+{
+    auto magnitude = (std::uint64_t) (value < 0 ? -value : value);
+    Blob bytes;
+    for (; magnitude > 0; magnitude >>= 8)
+        bytes += (char) (magnitude & 0xff);
+    return (char) (bytes.size() | (value < 0 ? 0x80 : 0)) + bytes;
+}
+
+Blob name (const std::string& text)
+{
+    return text + '\0';
+}
+
+Blob repeated (const Blob& part, int times)
+{
+    Blob bytes;
+    bytes.reserve (part.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        bytes += part;
+    return bytes;
+}
+
+const Blob privateRoot = name ("JUCEPrivateData");
+const Blob bypassOn = name ("Bypass") + count (1) + '\x02';
+constexpr char stringMarker = 5, arrayMarker = 7, binaryMarker = 8;
+
+// What the wrapper writes for Bypass on.
+Blob writtenBypassOn()
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    tree.setProperty ("Bypass", true, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+}
+
+Blob withTrailer (const Blob& processorState, const Blob& privateData)
+{
+    const auto size = (std::uint64_t) privateData.size();
+    return processorState + Blob (8, '\0') + privateData + Blob (reinterpret_cast<const char*> (&size), 8)
+           + "JUCEPrivateData";
+}
+
+// The Bypass in the trailer of a state the wrapper wrote.
+bool bypassOf (const Blob& state)
+{
+    const auto part = processorPart (state);
+    const auto data = state.substr (part.size() + 8, state.size() - part.size() - 8 - 8 - 15);
+    return (bool) juce::ValueTree::readFromData (data.data(), data.size()).getProperty ("Bypass", false);
+}
+
+TEST (StateTrailer, CraftedTrailersAndRefusedStatesLeaveBypassAlone)
+{
+    std::vector<std::string> args { "--component-state-out", workPath ("trailer-source.state") };
+    for (int i = 0; i < 30; ++i)
+        for (const auto& a : { std::string ("--set"), std::to_string (i) + "=" + std::to_string (0.85 - 0.025 * i) })
+            args.push_back (a);
+    ASSERT_EQ (runHost (args).exitCode, 0);
+    ASSERT_EQ (runHost ({ "--component-state-out", workPath ("trailer-baseline.state") }).exitCode, 0);
+    const auto source = processorPart (readFile (workPath ("trailer-source.state")));
+    const auto baselineState = readFile (workPath ("trailer-baseline.state"));
+    const auto baseline = processorPart (baselineState);
+    ASSERT_NE (baseline.size(), baselineState.size()) << "no JUCEPrivateData trailer";
+    ASSERT_FALSE (bypassOf (baselineState));
+    ASSERT_NE (parse (source), nullptr);
+    ASSERT_NE (parse (baseline), nullptr);
+    ASSERT_TRUE (attributes (source) != attributes (baseline));
+
+    auto brokenLength = source;
+    const std::uint32_t length = 0x7fffffff;
+    std::memcpy (brokenLength.data() + 4, &length, 4);
+
+    // Each bad trailer starts with Bypass on, so a partly read one shows.
+    const auto arrayOf = [] (std::int64_t elements)
+    { return privateRoot + count (2) + bypassOn + name ("x") + count (1) + arrayMarker + count (elements); };
+    const auto sizedBeyondTheEnd = [] (char marker, std::int64_t size)
+    { return privateRoot + count (2) + bypassOn + name ("x") + count (size) + marker + "abc" + count (0); };
+
+    struct Row
+    {
+        const char* shape;
+        Blob blob;
+        const Blob& expectedState;
+        bool expectedBypass;
+    };
+    const std::vector<Row> rows {
+        { "a valid trailer", withTrailer (source, writtenBypassOn()), source, true },
+        { "50,000 nested children",
+          withTrailer (source, privateRoot + count (1) + bypassOn + count (1)
+                                   + repeated (name ("c") + count (0) + count (1), 49999) + name ("c") + count (0)
+                                   + count (0)),
+          source, false },
+        { "arrays nested 100,000 deep in the Bypass value",
+          withTrailer (source, privateRoot + count (1) + name ("Bypass")
+                                   + repeated (count (1) + arrayMarker + count (1), 100000) + count (0) + count (0)),
+          source, false },
+        { "property count 2^31-1", withTrailer (source, privateRoot + count (0x7fffffff) + bypassOn), source, false },
+        { "child count 2^31-1", withTrailer (source, privateRoot + count (1) + bypassOn + count (0x7fffffff)), source,
+          false },
+        { "array count 1e8", withTrailer (source, arrayOf (100000000)), source, false },
+        { "array count 2^31-1", withTrailer (source, arrayOf (0x7fffffff)), source, false },
+        { "string size beyond the end", withTrailer (source, sizedBeyondTheEnd (stringMarker, 1000000)), source,
+          false },
+        { "binary size beyond the end", withTrailer (source, sizedBeyondTheEnd (binaryMarker, 0x7fffffff)), source,
+          false },
+        { "nothing but a valid trailer", withTrailer ({}, writtenBypassOn()), baseline, false },
+        { "a broken length header and a valid trailer", withTrailer (brokenLength, writtenBypassOn()), baseline,
+          false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shape);
+        const auto in = workPath ("trailer-in.blobs"), out = workPath ("trailer-out.blobs");
+        writeBlobs (in, { &baselineState, &row.blob });
+        std::remove (out.c_str());
+
+        // The host loads the baseline, then the row's blob, and plays.
+        const auto host = runHost ({ "--fuzz-states", in, "--fuzz-out", out });
+        const bool finished = host.exitCode == 0 && host.linesStartingWith ("fuzzed: ").size() == 1;
+        EXPECT_TRUE (finished) << "the host crashed or hung (" << row.blob.size() << " bytes)\n"
+                               << host.output.substr (0, 1000);
+        if (! finished)
+            continue;
+
+        EXPECT_NE (host.output.find ("case 1: finite\n"), std::string::npos);
+        const auto after = readBlobs (out);
+        ASSERT_EQ (after.size(), 2u);
+        EXPECT_TRUE (attributes (processorPart (after[1])) == attributes (row.expectedState))
+            << differences (attributes (processorPart (after[1])), attributes (row.expectedState));
+        ASSERT_NE (processorPart (after[1]).size(), after[1].size()) << "no JUCEPrivateData trailer";
+        EXPECT_EQ (bypassOf (after[1]), row.expectedBypass);
+    }
 }
 } // namespace
