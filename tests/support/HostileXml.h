@@ -12,7 +12,9 @@
 // two parameters, so a reader that takes it changes the state.
 namespace anvelora::test::hostile
 {
-inline const juce::String rootStart { "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.9\" mixParam=\"0.1\">" };
+inline const juce::String rootStart {
+    "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.9\" mixParam=\"0.1\">"
+};
 
 // JUCE reads the first end tag as closing the innermost level and a final "</"
 // without '>' as closing every level left, so the document parses whole.
@@ -102,16 +104,22 @@ inline juce::String withBytes (const char* bytes)
     return juce::String::fromUTF8 (bytes, (int) std::strlen (bytes));
 }
 
+// "=" and 0.25 between two copies of the given bytes in place of quotes.
+inline juce::String quotedBy (const char* bytes)
+{
+    return "=" + withBytes (bytes) + "0.25" + withBytes (bytes);
+}
+
 inline const std::vector<AttributeDamage>& attributeDamages()
 {
     static const std::vector<AttributeDamage> damages {
         { "value without quotes", [] (auto& t, auto& a) { return replaceAttribute (t, a, "=0.25"); } },
         { "quotes replaced by an invalid byte",
-          [] (auto& t, auto& a) { return replaceAttribute (t, a, withBytes ("=\xe9" "0.25\xe9")); } },
+          [] (auto& t, auto& a) { return replaceAttribute (t, a, quotedBy ("\xe9")); } },
         { "quotes replaced by a stray continuation byte that decodes to a quote",
-          [] (auto& t, auto& a) { return replaceAttribute (t, a, withBytes ("=\xa2" "0.25\xa2")); } },
+          [] (auto& t, auto& a) { return replaceAttribute (t, a, quotedBy ("\xa2")); } },
         { "quotes replaced by an overlong form of a quote",
-          [] (auto& t, auto& a) { return replaceAttribute (t, a, withBytes ("=\xc0\xa2" "0.25\xc0\xa2")); } },
+          [] (auto& t, auto& a) { return replaceAttribute (t, a, quotedBy ("\xc0\xa2")); } },
         { "lead byte eating the closing quote",
           [] (auto& t, auto& a) { return replaceAttribute (t, a, withBytes ("=\"0.25\xe2\" ")); } },
         { "bare & before a space", [] (auto& t, auto& a) { return replaceAttribute (t, a, "=\"0.25& \""); } },
@@ -127,7 +135,8 @@ inline const std::vector<AttributeDamage>& attributeDamages()
           [] (auto& t, auto& a) { return replaceAttribute (t, a, "=\"&#x\"\""); } },
         { "reference to character 0", [] (auto& t, auto& a) { return replaceAttribute (t, a, "=\"0.25&#0;\""); } },
         { "name without a value", [] (auto& t, auto& a) { return replaceAttribute (t, a, ""); } },
-        { "comment between attributes", [] (auto& t, auto& a) { return replaceAttribute (t, a, "=\"0.25\" <!-- -->"); } },
+        { "comment between attributes",
+          [] (auto& t, auto& a) { return replaceAttribute (t, a, "=\"0.25\" <!-- -->"); } },
     };
     return damages;
 }
