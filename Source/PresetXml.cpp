@@ -10,106 +10,309 @@ namespace
 // would overflow the stack. Ours is one flat element; allow some slack.
 constexpr int maxElementDepth = 32;
 
-struct Shape
+// Checks a document before JUCE's XmlDocument reads it. Our writers (JUCE's
+// XmlElement, for states and presets) produce a small part of XML: an
+// optional <?xml ...?> declaration, elements, attributes in quotes, text, the
+// five named entities and numeric character references, ASCII markup. This
+// accepts only that part, where JUCE's parser reads every construct one way
+// only, so the depth counted here is the depth it builds and every attribute
+// written is an attribute read. Everything else is refused rather than
+// second-guessed: comments, other processing instructions, CDATA, DOCTYPE,
+// other entities and malformed UTF-8, on which JUCE's reader goes its own way
+// (a comment opened by "<!-->" runs to a later "-->", a reference such as
+// "&#x" eats the closing quote, a stray continuation byte reads as '<' or '"',
+// a value without quotes silently ends the attributes).
+class Guard
 {
-    bool nestedTooDeeply = false;
-    // JUCE's parser takes a document that stops inside the root element (even
-    // inside its start tag) and keeps the attributes read so far; a state or
-    // preset cut short must be refused instead of applied in part.
-    bool rootClosed = false;
-};
-
-Shape shapeOf (const juce::String& text)
-{
-    // Steps with getAndAdvance, not ++: the text may hold broken UTF-8, and ++
-    // would skip a lead byte's continuation bytes even past the terminator.
-    // Returns whether the terminator was found.
-    auto skipPast = [] (juce::String::CharPointerType& p, const char* end)
+public:
+    explicit Guard (const char* text)
+        : p (text)
     {
-        const auto length = (int) std::strlen (end);
-        while (! p.isEmpty() && juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (end), length) != 0)
-            p.getAndAdvance();
+    }
 
-        if (p.isEmpty())
+    bool accepts()
+    {
+        skipSpace();
+
+        if (startsWith ("<?xml") && ! skipDeclaration())
             return false;
 
-        p += length;
-        return true;
-    };
+        skipSpace();
 
-    Shape shape;
-    int depth = 0;
-    auto p = text.getCharPointer();
+        bool closed = false;
 
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
+        if (! startTag (closed))
+            return false;
+
+        for (int depth = closed ? 0 : 1; depth > 0;)
         {
-            p.getAndAdvance();
-            continue;
+            if (*p == '<' && p[1] == '/')
+            {
+                if (! endTag())
+                    return false;
+
+                --depth;
+            }
+            else if (*p == '<')
+            {
+                if (! startTag (closed))
+                    return false;
+
+                if (! closed && ++depth > maxElementDepth)
+                    return false;
+            }
+            else if (! (*p == '&' ? reference() : character()))
+            {
+                return false;
+            }
         }
 
-        if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            skipPast (p, "-->");
-        else if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            skipPast (p, "]]>");
-        else if (p[1] == '?' || p[1] == '!')
-            skipPast (p, ">");
-        else if (p[1] == '/')
-        {
-            const bool closedAtRoot = --depth == 0;
+        // JUCE stops at the end of the root element. Ours end there (a preset
+        // file with a line end): anything more is a damaged document, such as
+        // one whose root element was closed early.
+        skipSpace();
+        return *p == 0;
+    }
 
-            if (skipPast (p, ">") && closedAtRoot)
-                shape.rootClosed = true;
+private:
+    const char* p;
+
+    // Both readers agree on these in every locale; other characters that
+    // JUCE's iswspace() may count as space are refused where space may stand.
+    static bool isSpace (char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+    // JUCE's XmlIdentifierChars for ASCII; beyond ASCII its answer depends on
+    // the locale, so no name here holds or is followed by such a character.
+    static bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    }
+
+    static bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+    static bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+    bool startsWith (const char* s) const
+    {
+        for (int i = 0; s[i] != 0; ++i)
+            if (p[i] != s[i])
+                return false;
+
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (isSpace (*p))
+            ++p;
+    }
+
+    bool name()
+    {
+        if (! isNameChar (*p))
+            return false;
+
+        while (isNameChar (*p))
+            ++p;
+
+        return true;
+    }
+
+    // One well-formed UTF-8 character other than the terminator. JUCE's
+    // CharPointer_UTF8 steps over as many bytes as a lead byte announces
+    // without looking at them, and decodes overlong forms to ASCII, so only
+    // the shortest forms of code points pass.
+    bool character()
+    {
+        const auto lead = (unsigned char) *p;
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+        {
+            ++p;
+            return true;
+        }
+
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // bounds of the second byte
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
         }
         else
+            return false;
+
+        for (int i = 1; i <= extra; ++i)
         {
-            // An opening tag: find its end outside quoted attribute values.
-            juce::juce_wchar quote = 0, previous = 0;
-            ++p;
+            const auto byte = (unsigned char) p[i];
 
-            while (! p.isEmpty() && (quote != 0 || *p != '>'))
+            if (i == 1 ? (byte < low || byte > high) : (byte < 0x80 || byte > 0xbf))
+                return false;
+        }
+
+        p += 1 + extra;
+        return true;
+    }
+
+    // JUCE skips "<?" up to the first "?>" after it.
+    bool skipDeclaration()
+    {
+        p += 5;
+
+        while (! startsWith ("?>"))
+            if (! character())
+                return false;
+
+        p += 2;
+        return true;
+    }
+
+    // At '<': a name right after it (JUCE would allow space), then attributes
+    // until "/>" or ">".
+    bool startTag (bool& closed)
+    {
+        ++p;
+
+        if (! name())
+            return false;
+
+        for (;;)
+        {
+            skipSpace();
+
+            if (p[0] == '/' && p[1] == '>')
             {
-                if (quote == 0 && (*p == '"' || *p == '\''))
-                    quote = *p;
-                else if (*p == quote)
-                    quote = 0;
-
-                previous = p.getAndAdvance();
+                p += 2;
+                closed = true;
+                return true;
             }
 
-            if (p.isEmpty())
-                break; // the tag never ends
-
-            ++p;
-
-            if (previous == '/')
+            if (*p == '>')
             {
-                if (depth == 0)
-                    shape.rootClosed = true;
+                ++p;
+                closed = false;
+                return true;
             }
-            else if (++depth > maxElementDepth)
-            {
-                shape.nestedTooDeeply = true;
-                break;
-            }
+
+            if (! attribute())
+                return false;
         }
     }
 
-    return shape;
-}
+    // JUCE reads an end tag as anything up to the next '>'; here only a name.
+    bool endTag()
+    {
+        p += 2;
+
+        if (! name())
+            return false;
+
+        skipSpace();
+
+        if (*p != '>')
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    // name = "value" or 'value', spaces allowed around '='. Without a quote
+    // JUCE stops reading attributes and keeps the element: refused here.
+    bool attribute()
+    {
+        if (! name())
+            return false;
+
+        skipSpace();
+
+        if (*p != '=')
+            return false;
+
+        ++p;
+        skipSpace();
+
+        const auto quote = *p;
+
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        ++p;
+
+        while (*p != quote)
+            if (! (*p == '&' ? reference() : character()))
+                return false;
+
+        ++p;
+        return true;
+    }
+
+    // The references JUCE's readEntity turns into one character without a
+    // DTD, in the forms it reads exactly up to their ';' (it takes at most 8
+    // hex or 12 decimal digits, any case, any value). Ours are written by
+    // JUCE: lower-case names and code points of real characters. Any other
+    // '&' is refused.
+    bool reference()
+    {
+        ++p;
+
+        for (const auto* entity : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWith (entity))
+            {
+                p += std::strlen (entity);
+                return true;
+            }
+        }
+
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int digits = 0;
+
+        for (; hex ? isHexDigit (*p) : isDigit (*p); ++p)
+        {
+            if (++digits > (hex ? 8 : 12))
+                return false;
+
+            code = code * (hex ? 16 : 10) + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p);
+        }
+
+        if (digits == 0 || *p != ';' || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        ++p;
+        return true;
+    }
+};
 } // namespace
 
 namespace PresetXml
 {
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return nullptr;
-
-    const auto shape = shapeOf (text);
-
-    if (shape.nestedTooDeeply || ! shape.rootClosed)
+    // The guard reads the very bytes that the parser will.
+    if (! Guard (text.getCharPointer().getAddress()).accepts())
         return nullptr;
 
     return juce::XmlDocument::parse (text);

@@ -5,8 +5,10 @@
 #include "TestEnvironment.h"
 
 #include "Constants.h"
+#include "HostileXml.h"
 #include "PluginSettings.h"
 #include "PresetBrowser.h"
+#include "PresetXml.h"
 
 #include <vector>
 
@@ -204,6 +206,15 @@ TEST_F (GuiPresetBrowser, ListsOnlyReadablePresetFilesOneSubFolderDeep)
     writeFile (factory.getChildFile (".Hidden/h.xml"));
     writeFile (user.getChildFile ("other root.xml"), "<SOMETHING/>");
 
+    // Nesting that JUCE's parser would follow until its stack overflows, and
+    // attributes it would read only in part.
+    int crafted = 0;
+    for (const auto& shape : anvelora::test::hostile::nestingShapes())
+        writeFile (user.getChildFile ("crafted " + juce::String (++crafted) + ".xml"),
+                   anvelora::test::hostile::withinBytes (shape, 100000, PresetXml::maxPresetFileBytes));
+    writeFile (user.getChildFile ("crafted attributes.xml"),
+               anvelora::test::hostile::replaceAttribute (validPreset, "driveParam", "=0.5"));
+
     PresetBrowser browser ({});
     const auto menu = describe (*box (browser).getRootMenu());
 
@@ -213,7 +224,7 @@ TEST_F (GuiPresetBrowser, ListsOnlyReadablePresetFilesOneSubFolderDeep)
     EXPECT_TRUE (menu.contains ("} x#")) << menu;
     EXPECT_TRUE (menu.contains ("[User] other root#5")) << menu;
 
-    for (const auto* absent : { ".y", "z#", "empty", "notes", "entity", "w#" })
+    for (const auto* absent : { ".y", "z#", "empty", "notes", "entity", "w#", "crafted" })
         EXPECT_FALSE (menu.contains (absent)) << absent << " in " << menu;
 }
 

@@ -1,11 +1,15 @@
 // Saving and loading preset files, and the reset to defaults.
 
 #include "Constants.h"
+#include "HostileXml.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
+#include "PresetXml.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -39,6 +43,14 @@ protected:
     {
         auto file = userFolder.getChildFile (name);
         file.replaceWithText (text);
+        return file;
+    }
+
+    // The text's bytes as they are (replaceWithText would re-encode them).
+    juce::File writePresetBytes (const juce::String& name, const juce::String& text)
+    {
+        auto file = userFolder.getChildFile (name);
+        file.replaceWithData (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
         return file;
     }
 
@@ -206,6 +218,33 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
     }
 }
 
+// Files JUCE's parser would nest in until its stack overflows, or read only in
+// part: refused whole, nothing reset or applied.
+TEST_F (PresetFiles, CraftedFilesChangeNothing)
+{
+    for (auto* param : processor.getParameters())
+        param->setValueNotifyingHost (0.37f);
+    ASSERT_TRUE (processor.savePreset (target (userFolder, "Saved")));
+    const auto saved = userFolder.getChildFile ("Saved.xml").loadFileAsString();
+    const auto before = allValues();
+
+    std::vector<std::pair<juce::String, juce::String>> files;
+    for (const auto& shape : anvelora::test::hostile::nestingShapes())
+        for (const auto levels : anvelora::test::hostile::nestingLevels)
+            files.emplace_back (juce::String (shape.name) + ", " + juce::String (levels) + " levels",
+                                anvelora::test::hostile::withinBytes (shape, levels, PresetXml::maxPresetFileBytes));
+    for (const auto& damage : anvelora::test::hostile::attributeDamages())
+        files.emplace_back (damage.name, damage.apply (saved, ParameterIDs::drive));
+
+    for (const auto& [name, text] : files)
+    {
+        const auto file = writePresetBytes ("crafted.xml", text);
+        EXPECT_FALSE (processor.loadPreset (juce::URL (file), false)) << name;
+        EXPECT_EQ (allValues(), before) << name;
+        processor.loadPreset (juce::URL (userFolder.getChildFile ("Saved.xml")), false);
+    }
+}
+
 TEST_F (PresetFiles, InitResetsEveryParameterButNotThePreset)
 {
     for (auto* param : processor.getParameters())
@@ -238,4 +277,34 @@ TEST (InitialPreset, MissingFactoryFileLeavesConstructionValues)
         EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << param->getName (100);
 
     ASSERT_TRUE (moved.moveFileTo (factory));
+}
+
+// The initial preset is read in every instance, a host's plug-in scan
+// included: a crafted one must leave the construction values, not crash.
+TEST (InitialPreset, CraftedFactoryFileLeavesConstructionValues)
+{
+    const auto file = juce::File (factoryPresetsPath).getChildFile ("Tube/Tube Warmth_2.xml");
+    juce::MemoryBlock originalBytes;
+    ASSERT_TRUE (file.loadFileAsData (originalBytes));
+    const auto original = originalBytes.toString();
+
+    std::vector<std::pair<juce::String, juce::String>> texts;
+    for (const auto& shape : anvelora::test::hostile::nestingShapes())
+        texts.emplace_back (shape.name,
+                            anvelora::test::hostile::withinBytes (shape, anvelora::test::hostile::nestingLevels[1],
+                                                                  PresetXml::maxPresetFileBytes));
+    for (const auto& damage : anvelora::test::hostile::attributeDamages())
+        texts.emplace_back (damage.name, damage.apply (original, ParameterIDs::drive));
+
+    for (const auto& [name, text] : texts)
+    {
+        ASSERT_TRUE (file.replaceWithData (text.toRawUTF8(), std::strlen (text.toRawUTF8())));
+        AnveloraAudioProcessor p;
+        for (auto* param : p.getParameters())
+        {
+            EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << name << ": " << param->getName (100);
+        }
+    }
+
+    ASSERT_TRUE (file.replaceWithData (originalBytes.getData(), originalBytes.getSize()));
 }

@@ -1,8 +1,11 @@
 // The guarded XML reader for presets and project states.
 
+#include "HostileXml.h"
 #include "PresetXml.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
 
@@ -17,10 +20,31 @@ TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
     };
     const Row rows[] = {
         { "flat element", "<ANVELORAV1SETTINGS driveParam=\"0.5\"/>", true },
-        { "with declaration and comment", "<?xml version=\"1.0\"?><!-- <a><a><a> --><R x=\"1\"/>", true },
+        { "with declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<R x=\"1\"/>\r\n", true },
         { "quoted angle brackets", "<R x=\"a>b\" y='<c'/>", true },
-        { "CDATA holding tags", "<R><![CDATA[" + juce::String::repeatedString ("<a>", 100) + "]]></R>", true },
+        { "spaces around =, no space between attributes", "<R x = '1'y=\"2\"\n/>", true },
+        { "references JUCE writes", "<R x=\"&amp;&lt;&gt;&quot;&apos;&#10;&#233;&#x1F3B8;\">&amp;&#60;a&#62;</R>",
+          true },
+        { "line ends after the root", "<R/>\r\n\r\n", true },
+        // JUCE stops reading at the end of the root; ours hold nothing more.
+        { "root closed early, attributes after it", "<R x=\"1\"/> y=\"2\"/>", false },
+        { "comment after the root", "<R/><!-- -->", false },
+        // Ours never hold these, and JUCE reads them its own way: refused.
+        { "comment", "<?xml version=\"1.0\"?><!-- <a><a><a> --><R x=\"1\"/>", false },
+        { "comment in the content", "<R><!-- --></R>", false },
+        { "processing instruction", "<R><?pi ?></R>", false },
+        { "second declaration", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><R/>", false },
+        { "CDATA holding tags", "<R><![CDATA[" + juce::String::repeatedString ("<a>", 100) + "]]></R>", false },
+        { "space after <", "< R/>", false },
+        { "entity JUCE looks up in a DTD", "<R x=\"&e;\"/>", false },
+        { "upper-case entity name", "<R x=\"&AMP;\"/>", false },
+        { "reference beyond Unicode", "<R x=\"&#x110000;\"/>", false },
+        { "reference to a surrogate", "<R x=\"&#55296;\"/>", false },
+        { "reference with more digits than JUCE reads", "<R x=\"&#0000000000065;\"/>", false },
+        { "bare & in the content", "<R>a & b</R>", false },
         { "moderate nesting", "<R>" + nested30 + "</R>", true },
+        { "nesting at the limit", "<R><a>" + nested30 + "</a></R>", true },
+        { "nesting beyond the limit", "<R><a><a>" + nested30 + "</a></a></R>", false },
         { "doctype", "<!DOCTYPE R [<!ENTITY e \"x\">]><R x=\"&e;\"/>", false },
         { "lower-case doctype", "<!doctype R><R/>", false },
         { "deep nesting", "<R>" + juce::String::repeatedString ("<a>", 100000), false },
@@ -74,8 +98,8 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
         bool accepted;
     };
     const Row rows[] = {
-        { "after the element", "<R/>\xe0", true }, { "in the content", "<R>\xf0", false },
-        { "in a tag name", "<R\xe0", false },      { "in a quoted value", "<R x=\"\xf0", false },
+        { "after the element", "<R/>\xe0", false }, { "in the content", "<R>\xf0", false },
+        { "in a tag name", "<R\xe0", false },       { "in a quoted value", "<R x=\"\xf0", false },
         { "in a comment", "<!-- \xe0", false },
     };
     for (const auto& row : rows)
@@ -91,4 +115,68 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
         EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()) != nullptr, row.accepted)
             << row.name;
     }
+}
+
+// Each shape hides its levels from a depth count that reads comments,
+// processing instructions or quoted values otherwise than JUCE does; JUCE
+// would nest to the full depth and overflow its stack.
+TEST (PresetXml, RefusesCraftedNestingAtAnyDepth)
+{
+    for (const auto& shape : anvelora::test::hostile::nestingShapes())
+        for (const auto levels : anvelora::test::hostile::nestingLevels)
+            EXPECT_EQ (PresetXml::parseText (shape.make (levels)), nullptr)
+                << shape.name << ", " << levels << " levels";
+}
+
+// JUCE's parser stops reading attributes without an error at some damage and
+// keeps the element; such a document must not pass as whole.
+TEST (PresetXml, RefusesAnElementWhoseAttributesDoNotAllParse)
+{
+    const juce::String text { "<R a=\"1\" b=\"2\" c=\"3\"/>" };
+    ASSERT_NE (PresetXml::parseText (text), nullptr);
+
+    for (const auto& damage : anvelora::test::hostile::attributeDamages())
+    {
+        EXPECT_EQ (PresetXml::parseText (damage.apply (text, "b")), nullptr) << damage.name;
+        EXPECT_EQ (PresetXml::parseText ("<R><a/>" + damage.apply (text, "b") + "</R>"), nullptr)
+            << damage.name << ", in a child";
+    }
+}
+
+// What our own writers produce is read, and read exactly: JUCE's state form
+// and preset form with every character its writer escapes, and the factory
+// presets.
+TEST (PresetXml, ReadsWhatJuceWritesForUs)
+{
+    juce::String odd;
+    for (juce::juce_wchar c = 1; c < 0x300; ++c)
+        odd << juce::String::charToString (c);
+    odd << juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac \xf0\x9f\x8e\xb8 \xef\xbf\xbd"));
+
+    juce::XmlElement element (PresetXml::rootTag);
+    element.setAttribute ("PluginVersion", "1.1.1");
+    element.setAttribute ("presetURL", juce::URL (juce::File ("/tmp/a folder/\"odd\" & <name>.xml")).toString (false));
+    element.setAttribute ("odd", odd);
+    element.setAttribute ("driveParam", 0.699368178844452);
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (element, state);
+    const auto fromState = PresetXml::parseBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (fromState, nullptr);
+    EXPECT_TRUE (fromState->isEquivalentTo (&element, false));
+
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    const auto fromPreset = PresetXml::parseText (element.toString (format));
+    ASSERT_NE (fromPreset, nullptr);
+    EXPECT_TRUE (fromPreset->isEquivalentTo (&element, false));
+
+    int factoryPresets = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (anvelora::test::sourceFactoryPresets(), true, "*.xml"))
+    {
+        ++factoryPresets;
+        EXPECT_NE (PresetXml::parseFile (entry.getFile()), nullptr) << entry.getFile().getFullPathName();
+    }
+    EXPECT_GT (factoryPresets, 0);
 }

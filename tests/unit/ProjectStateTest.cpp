@@ -1,12 +1,14 @@
 // The project state that hosts keep in their projects.
 
 #include "Constants.h"
+#include "HostileXml.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "PresetXml.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace
@@ -46,6 +48,34 @@ juce::File initialPresetFile()
 juce::String snapshot (AnveloraAudioProcessor& p)
 {
     return xmlStateOf (p)->toString();
+}
+
+// A state blob holding these bytes as its text, whatever they are.
+juce::MemoryBlock blobOfText (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length + 1);
+    out.write (bytes, length);
+    out.writeByte (0);
+    return block;
+}
+
+// A state with every parameter away from its value in `target`, as text.
+juce::String stateTextDifferingFrom (AnveloraAudioProcessor& target)
+{
+    AnveloraAudioProcessor source;
+    for (auto* param : source.getParameters())
+    {
+        const auto old = target.getParameters()[param->getParameterIndex()]->getValue();
+        param->setValueNotifyingHost (old < 0.5f ? 0.875f : 0.125f);
+    }
+    source.presetIndex = target.presetIndex + 1;
+    const auto blob = stateOf (source);
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 } // namespace
 
@@ -364,4 +394,130 @@ TEST (ProjectState, FuzzedBlobs)
             ASSERT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << "round " << round;
         ASSERT_LE (p.presetIndex, 500);
     }
+}
+
+// Crafted nesting that JUCE's parser would follow until its stack overflows.
+TEST (ProjectState, CraftedNestingChangesNothing)
+{
+    AnveloraAudioProcessor p;
+    p.driveParam->setValueNotifyingHost (0.4f);
+    const auto before = stateOf (p);
+
+    for (const auto& shape : anvelora::test::hostile::nestingShapes())
+    {
+        for (const auto levels : anvelora::test::hostile::nestingLevels)
+        {
+            const auto blob = blobOfText (shape.make (levels));
+            p.setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_TRUE (stateOf (p) == before) << shape.name << ", " << levels << " levels";
+            p.setStateInformation (before.getData(), (int) before.getSize());
+        }
+    }
+}
+
+// A state whose attributes JUCE's parser would read only in part is refused
+// whole: no parameter, preset index or URL changes.
+TEST (ProjectState, StateWithDamagedAttributesChangesNothing)
+{
+    AnveloraAudioProcessor p;
+    p.presetIndex = 3;
+    const auto text = stateTextDifferingFrom (p);
+    const auto before = stateOf (p);
+
+    const auto whole = blobOfText (text);
+    AnveloraAudioProcessor check;
+    check.setStateInformation (whole.getData(), (int) whole.getSize());
+    for (int i = 0; i < 30; ++i)
+        ASSERT_NE (check.getParameters()[i]->getValue(), p.getParameters()[i]->getValue()) << "fixture";
+
+    for (const auto& damage : anvelora::test::hostile::attributeDamages())
+    {
+        const auto blob = blobOfText (damage.apply (text, ParameterIDs::drive));
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (stateOf (p) == before) << damage.name;
+        p.setStateInformation (before.getData(), (int) before.getSize());
+    }
+}
+
+// Copies of a real state, each damaged at one place, load whole or not at all:
+// a refused copy leaves the state byte-identical, an accepted one changes
+// every parameter but at most the one whose attribute the damage hit.
+TEST (ProjectState, DamagedCopiesLoadWholeOrNotAtAll)
+{
+    AnveloraAudioProcessor p;
+    const auto before = stateOf (p);
+    std::vector<float> valuesBefore;
+    for (auto* param : p.getParameters())
+        valuesBefore.push_back (param->getValue());
+    const auto text = stateTextDifferingFrom (p);
+    const std::string bytes = text.toStdString();
+
+    auto load = [&p] (const std::string& stateText)
+    {
+        juce::MemoryBlock blob;
+        {
+            juce::MemoryOutputStream out (blob, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) stateText.size() + 1);
+            out.write (stateText.data(), stateText.size());
+            out.writeByte (0);
+        }
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+    };
+    auto unchangedParameters = [&]
+    {
+        int count = 0;
+        for (int i = 0; i < 30; ++i)
+            count += p.getParameters()[i]->getValue() == valuesBefore[(size_t) i] ? 1 : 0;
+        return count;
+    };
+
+    load (bytes);
+    ASSERT_EQ (unchangedParameters(), 0) << "fixture";
+    p.setStateInformation (before.getData(), (int) before.getSize());
+
+    std::mt19937 random (15);
+    auto upTo = [&] (size_t n) { return std::uniform_int_distribution<size_t> (0, n) (random); };
+    const char* const insertions[] = { "<!--", "-->", "<!-->", "<?",  "?>",   "<?xml ",   "&",    "&amp",
+                                       "&#x",  "&#",  ";",     "\"",  "'",    "<",        ">",    "/>",
+                                       "</a>", "<a>", "=",     " x=", "\xa2", "\xc0\xa2", "\xe9", "\0" };
+
+    int refused = 0, accepted = 0;
+    for (int round = 0; round < 12000; ++round)
+    {
+        auto damaged = bytes;
+        switch (round % 4)
+        {
+            case 0:
+                damaged.resize (upTo (bytes.size() - 1));
+                break;
+            case 1:
+                damaged[upTo (bytes.size() - 1)] = (char) upTo (255);
+                break;
+            default:
+            {
+                const auto* insertion = insertions[upTo (std::size (insertions) - 1)];
+                damaged.insert (upTo (bytes.size()), insertion, std::max<size_t> (1, std::strlen (insertion)));
+                break;
+            }
+        }
+
+        load (damaged);
+        const auto after = stateOf (p);
+
+        if (after == before)
+        {
+            ++refused;
+            continue;
+        }
+
+        ++accepted;
+        ASSERT_LE (unchangedParameters(), 1) << "round " << round << " applied in part: " << damaged;
+        p.setStateInformation (before.getData(), (int) before.getSize());
+        ASSERT_TRUE (stateOf (p) == before);
+    }
+
+    std::printf ("%d damaged states: %d refused whole, %d applied whole\n", refused + accepted, refused, accepted);
+    EXPECT_GT (refused, 1000);
+    EXPECT_GT (accepted, 1000);
 }
