@@ -183,7 +183,6 @@ void OnePoleFilter::setSampleRate (float rate)
 void OnePoleFilter::reset()
 {
     s = 0.0f;
-    beta = 0.0f;
     G = 0.0f;
 }
 

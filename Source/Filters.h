@@ -210,9 +210,9 @@ private:
     PeakSteps<float> steps {};
 };
 
-// First-order trapezoidal (topology-preserving) section with a feedback tap.
-// Type 1 low-pass, 2 high-pass. SallenKeyFilter runs its step
-// (onePoleStep) on its own states.
+// First-order trapezoidal (topology-preserving) section. Type 1 low-pass, 2
+// high-pass. SallenKeyFilter runs its step (onePoleStep) on its own states,
+// with the gains and feedback taps it works out.
 class OnePoleFilter
 {
 public:
@@ -231,11 +231,8 @@ public:
         return type == 2 ? x - lp : lp;
     }
 
-    float getFeedbackOutput() const { return s * beta; }
-
 private:
     float G = 0.0f;
-    float beta = 0.0f;
     float s = 0.0f;
     float sampleRate;
     int type;
