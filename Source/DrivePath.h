@@ -634,17 +634,9 @@ inline float mixAndClip (const FrameValues& v, float wet, float dry)
 // the scalar loop cannot be vectorised because of std::sqrt's errno check.
 inline void mixAndClip4 (const FrameValues& v, const float* wet, float* io)
 {
-    const __m128 half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
-
-    auto clip = [&] (__m128 x)
-    {
-        const __m128 h = _mm_mul_ps (half, x);
-        return _mm_mul_ps (two, _mm_div_ps (h, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (h, h), one))));
-    };
-
-    const __m128 mixed = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (v.wetWeight), _mm_loadu_ps (wet)),
-                                     _mm_mul_ps (_mm_set1_ps (v.dryWeight), _mm_loadu_ps (io)));
-    _mm_storeu_ps (io, clip (clip (mixed)));
+    using Lane::Four;
+    const Four mixed = Four (v.wetWeight) * Four (_mm_loadu_ps (wet)) + Four (v.dryWeight) * Four (_mm_loadu_ps (io));
+    _mm_storeu_ps (io, softClip2 (softClip2 (mixed)));
 }
 #endif
 

@@ -315,8 +315,7 @@ private:
 
         auto step = [&] (Lanes x)
         {
-            const Lanes u =
-                saturated ? select (driveLanes, asymmetricAlgebraicClip (x, both.posGain, both.saturation), x) : x;
+            const Lanes u = saturated ? select (driveLanes, both.saturate (x), x) : x;
             const Lanes y = both.process (u);
             return _mm_add_ps (_mm_mul_ps (mix, y), _mm_mul_ps (dry, x));
         };

@@ -34,10 +34,18 @@ inline bool sameBits (float a, float b)
     return x == y;
 }
 
-// 2 algebraicSoftClip(x / 2): slope 1 at 0, bounded by +-2.
-inline float softClip2 (float x)
+// algebraicSoftClip(x / 2): softClip2 before its doubling.
+template <typename L>
+L halfSoftClip2 (L x)
 {
-    return 2.0f * algebraicSoftClip (0.5f * x);
+    return algebraicSoftClip (L (0.5f) * x);
+}
+
+// 2 algebraicSoftClip(x / 2): slope 1 at 0, bounded by +-2.
+template <typename L>
+L softClip2 (L x)
+{
+    return L (2.0f) * halfSoftClip2 (x);
 }
 
 // A linear ramp shared by both channels. previous is the value at the start

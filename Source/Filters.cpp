@@ -23,7 +23,7 @@ void BiquadFilter::prepare (float rate)
 {
     sampleRate = rate;
     updateCoefficients();
-    x1 = x2 = y1 = y2 = 0.0f;
+    BiquadSteps<float>::eachState ([] (double& x) { x = 0.0; }, steps);
 }
 
 void BiquadFilter::set (float freq, float resonance, int, float bw, bool update)
@@ -42,6 +42,7 @@ void BiquadFilter::updateCoefficients()
     // precision; sums, quotients and scalings in double.
     const double f = static_cast<double> (frequency);
     const double fs = static_cast<double> (sampleRate);
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
 
     switch (type)
     {
@@ -89,34 +90,32 @@ void BiquadFilter::updateCoefficients()
         }
 
         default:
-            break;
+            return;
     }
+
+    steps.a0 = a0, steps.a1 = a1, steps.a2 = a2, steps.b1 = b1, steps.b2 = b2;
 }
 
 void BiquadFilter::processBlock (const float* in, float* out, int n)
 {
     // A local copy keeps the state in registers across the float stores.
-    BiquadFilter local = *this;
+    BiquadSteps<float> local = steps;
 
     for (int i = 0; i < n; ++i)
-        local.processSample (in[i], &out[i]);
+        out[i] = local.process (in[i]);
 
-    *this = local;
+    steps = local;
 }
 
 void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* io, int n)
 {
-    BiquadFilter a = first, b = second;
+    BiquadSteps<float> a = first.steps, b = second.steps;
 
     for (int i = 0; i < n; ++i)
-    {
-        float y;
-        a.processSample (io[i], &y);
-        b.processSample (y, &io[i]);
-    }
+        io[i] = b.process (a.process (io[i]));
 
-    first = a;
-    second = b;
+    first.steps = a;
+    second.steps = b;
 }
 
 //==============================================================================
@@ -140,11 +139,11 @@ void PeakFilter::set (float freq, float gainDb, float q)
 
     const float K2 = K * K;
     const float den = (1.0f / Q) * K + 1.0f + K2;
-    b0 = ((V / Q) * K + 1.0f + K2) / den;
-    b1 = 2.0f * (K2 - 1.0f) / den;
-    b2 = (-(V / Q) * K + 1.0f + K2) / den;
-    a1 = 2.0f * (K2 - 1.0f) / den;
-    a2 = (-(1.0f / Q) * K + 1.0f + K2) / den;
+    steps.b0 = ((V / Q) * K + 1.0f + K2) / den;
+    steps.b1 = 2.0f * (K2 - 1.0f) / den;
+    steps.b2 = (-(V / Q) * K + 1.0f + K2) / den;
+    steps.a1 = 2.0f * (K2 - 1.0f) / den;
+    steps.a2 = (-(1.0f / Q) * K + 1.0f + K2) / den;
 }
 
 void PeakFilter::setSampleRate (float rate)
@@ -156,7 +155,7 @@ void PeakFilter::setSampleRate (float rate)
 
 void PeakFilter::clearState()
 {
-    x1 = x2 = y1 = y2 = 0.0f;
+    PeakSteps<float>::eachState ([] (float& x) { x = 0.0f; }, steps);
 }
 
 void PeakFilter::processBlock (const float* in, float* out, int n)
@@ -184,27 +183,39 @@ void OnePoleFilter::setSampleRate (float rate)
 void OnePoleFilter::reset()
 {
     s = 0.0f;
-    beta = 0.0f;
     G = 0.0f;
 }
 
 void OnePoleFilter::setCutoff (float hz)
 {
     cutoff = hz;
+    G = gainFor (hz, sampleRate);
+}
+
+float OnePoleFilter::gainFor (float hz, float rate)
+{
     const float wd = static_cast<float> (2.0 * pi * static_cast<double> (hz));
-    const float T = 1.0f / sampleRate;
+    const float T = 1.0f / rate;
     const float wa = (2.0f / T) * std::tan (wd * T / 2.0f);
     const float g = wa * T / 2.0f;
-    G = static_cast<float> (static_cast<double> (g) / (1.0 + static_cast<double> (g)));
+    return static_cast<float> (static_cast<double> (g) / (1.0 + static_cast<double> (g)));
 }
 
 //==============================================================================
 SallenKeyFilter::SallenKeyFilter (float rate)
-    : sampleRate (rate),
-      lpf1 (std::make_unique<OnePoleFilter> (rate, 1)),
-      lpf2 (std::make_unique<OnePoleFilter> (rate, 1)),
-      hpf1 (std::make_unique<OnePoleFilter> (rate, 2))
+    : sampleRate (rate)
 {
+    steps.K = 0.0f;
+    steps.outputGain = 1.0f;
+    steps.saturation = 1.0f;
+    clearSections (OnePoleFilter::gainFor (1000.0f, rate));
+}
+
+void SallenKeyFilter::clearSections (float gain)
+{
+    steps.G = gain;
+    steps.lowPass2Beta = steps.highPassBeta = 0.0f;
+    SallenKeySteps<float>::eachState ([] (float& x) { x = 0.0f; }, steps);
 }
 
 void SallenKeyFilter::setSampleRate (float rate)
@@ -212,18 +223,12 @@ void SallenKeyFilter::setSampleRate (float rate)
     sampleRate = rate;
     cutoffTermsValid = false;
     settingsValid = false;
-    lpf1->setSampleRate (rate);
-    lpf2->setSampleRate (rate);
-    hpf1->setSampleRate (rate);
+    clearSections (OnePoleFilter::gainFor (1000.0f, rate));
 }
 
 void SallenKeyFilter::reset()
 {
-    // The sections' reset clears their gains too.
-    lpf1->reset();
-    lpf2->reset();
-    hpf1->reset();
-    posGain = 1.0f;
+    clearSections (0.0f);
     settingsValid = false;
 }
 
@@ -232,11 +237,12 @@ void SallenKeyFilter::set (float cutoff, float feedback, float saturationGain, f
     // The settings of the last call, with nothing cleared since: everything
     // below is already in place (it depends on these and the rate alone).
     if (settingsValid && std::memcmp (&cutoff, &lastCutoff, sizeof (cutoff)) == 0
-        && std::memcmp (&feedback, &K, sizeof (feedback)) == 0
-        && std::memcmp (&saturationGain, &saturation, sizeof (saturationGain)) == 0)
+        && std::memcmp (&feedback, &steps.K, sizeof (feedback)) == 0
+        && std::memcmp (&saturationGain, &steps.saturation, sizeof (saturationGain)) == 0)
         return;
 
-    K = feedback;
+    const float K = feedback;
+    steps.K = K;
 
     if (! cutoffTermsValid || std::memcmp (&cutoff, &lastCutoff, sizeof (cutoff)) != 0)
     {
@@ -255,18 +261,11 @@ void SallenKeyFilter::set (float cutoff, float feedback, float saturationGain, f
     const float g = lastG;
     const float G = lastSectionGain;
 
-    lpf1->G = G;
-    lpf2->G = G;
-    hpf1->G = G;
-
-    hpf1->beta = lastHighPassBeta;
-    lpf2->beta = (-K * G + K) / (1.0f + g);
-
-    saturation = saturationGain;
-
-    if (K > 0.0f)
-        inverseK = 1.0f / K;
-
+    steps.G = G;
+    steps.highPassBeta = lastHighPassBeta;
+    steps.lowPass2Beta = (-K * G + K) / (1.0f + g);
+    steps.saturation = saturationGain;
+    steps.outputGain = K > 0.0f ? 1.0f / K : 1.0f;
     settingsValid = true;
 }
 

@@ -1,8 +1,148 @@
 #pragma once
 
+#include "Lanes.h"
 #include "Waveshapers.h"
 
-#include <memory>
+#include <cstddef>
+
+// The filters' per-sample steps, written once over a lane type (Lanes.h): the
+// scalar filters below run them on one float, their paired forms
+// (ChannelPair.h) on both channels at once. Each lists its members once, as
+// settings and state, for the pairs' loads and stores.
+
+// Peaking band's recursion, in single precision.
+template <typename L>
+struct PeakSteps
+{
+    L b0, b1, b2, a1, a2;
+    L x1, x2, y1, y2;
+
+    template <typename F, typename... S>
+    static constexpr void eachSetting (F&& f, S&... s)
+    {
+        f (s.b0...), f (s.b1...), f (s.b2...), f (s.a1...), f (s.a2...);
+    }
+
+    template <typename F, typename... S>
+    static constexpr void eachState (F&& f, S&... s)
+    {
+        f (s.x1...), f (s.x2...), f (s.y1...), f (s.y2...);
+    }
+
+    L process (L x)
+    {
+        const L y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Second-order recursion in double precision: at the chain's low corners (15
+// and 20 Hz) the poles sit so close to z = 1 that float rounding alone wanders
+// by about 1e-3 at low frequencies, differently for any two renders that ever
+// differed in the last bit. The coefficients are floats, held as doubles.
+template <typename L>
+struct BiquadSteps
+{
+    using Wide = Lane::Wide<L>;
+    Wide a0, a1, a2, b1, b2;
+    Wide x1, x2, y1, y2;
+
+    template <typename F, typename... S>
+    static constexpr void eachSetting (F&& f, S&... s)
+    {
+        f (s.a0...), f (s.a1...), f (s.a2...), f (s.b1...), f (s.b2...);
+    }
+
+    template <typename F, typename... S>
+    static constexpr void eachState (F&& f, S&... s)
+    {
+        f (s.x1...), f (s.x2...), f (s.y1...), f (s.y2...);
+    }
+
+    L process (L x)
+    {
+        const Wide xd = Lane::widen (x);
+        const Wide y = a0 * xd + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+        x2 = x1;
+        x1 = xd;
+        y2 = y1;
+        y1 = y;
+        return Lane::narrow (y);
+    }
+};
+
+// One first-order trapezoidal (topology-preserving) section's step with gain
+// G and state s; returns the low-pass output.
+template <typename L>
+L onePoleStep (L x, L& s, L G)
+{
+    const L v = (x - s) * G;
+    const L lp = v + s;
+    s = v + lp;
+    return lp;
+}
+
+// Resonant low-pass: two low-pass sections with a high-pass section in the
+// feedback path and a soft clip in the loop, plus an optional saturating input
+// stage (processSaturated), all in single precision.
+template <typename L>
+struct SallenKeySteps
+{
+    // The sections' gain (set() gives all three the same), the feedback taps
+    // of the second low-pass and of the high-pass, the feedback K, the output
+    // gain (1 / K where K > 0, else 1: y * 1 == y) and the soft clips' gain.
+    L G, lowPass2Beta, highPassBeta, K, outputGain, saturation;
+    // The sections' states: the two low-passes and the high-pass.
+    L lowPass1, lowPass2, highPass;
+
+    template <typename F, typename... S>
+    static constexpr void eachSetting (F&& f, S&... s)
+    {
+        f (s.G...), f (s.lowPass2Beta...), f (s.highPassBeta...), f (s.K...), f (s.outputGain...), f (s.saturation...);
+    }
+
+    template <typename F, typename... S>
+    static constexpr void eachState (F&& f, S&... s)
+    {
+        f (s.lowPass1...), f (s.lowPass2...), f (s.highPass...);
+    }
+
+    L process (L x)
+    {
+        const L y1 = onePoleStep (x, lowPass1, G);
+        // The feedback sum enters the clip as it is: no loop normalisation.
+        const L S = highPass * highPassBeta + lowPass2 * lowPass2Beta;
+        const L u = saturate (y1 + S);
+        const L y = K * onePoleStep (u, lowPass2, G);
+        onePoleStep (y, highPass, G);
+        return outputGain * y;
+    }
+
+    L processSaturated (L x) { return process (saturate (x)); }
+
+    // The filter's soft clip: asymmetricAlgebraicClip (x, 1, saturation), its
+    // positive-side factor always 1 (d * 1 == d).
+    L saturate (L x) const { return algebraicSoftClip (x * saturation); }
+};
+
+// Every member of a filter's steps is in its lists, so that the paired forms'
+// loads and stores miss none.
+template <template <typename> class Steps>
+constexpr bool listsEveryMember()
+{
+    Steps<float> steps {};
+    std::size_t bytes = 0;
+    auto add = [&bytes] (auto& member) { bytes += sizeof (member); };
+    Steps<float>::eachSetting (add, steps);
+    Steps<float>::eachState (add, steps);
+    return bytes == sizeof (steps);
+}
+
+static_assert (listsEveryMember<PeakSteps>() && listsEveryMember<BiquadSteps>() && listsEveryMember<SallenKeySteps>());
 
 // Both channels' filters run as two lanes of one register (ChannelPair.h).
 namespace ChannelPair
@@ -23,21 +163,7 @@ public:
     void set (float freq, float resonance, int unused, float bandwidth, bool update);
     void updateCoefficients();
 
-    // The recursion runs in double precision: at the chain's low corners
-    // (15 and 20 Hz) the poles sit so close to z = 1 that float rounding
-    // alone wanders by about 1e-3 at low frequencies, differently for any
-    // two renders that ever differed in the last bit.
-    void processSample (float x, float* out)
-    {
-        const double xd = static_cast<double> (x);
-        const double y = static_cast<double> (a0) * xd + static_cast<double> (a1) * x1 + static_cast<double> (a2) * x2
-                         - static_cast<double> (b1) * y1 - static_cast<double> (b2) * y2;
-        *out = static_cast<float> (y);
-        x2 = x1;
-        x1 = xd;
-        y2 = y1;
-        y1 = y;
-    }
+    void processSample (float x, float* out) { *out = steps.process (x); }
 
     // in and out may be the same buffer.
     void processBlock (const float* in, float* out, int n);
@@ -54,8 +180,7 @@ private:
     float frequency = 0.0f;
     float r = 1.4142135f;
     float bandwidth = 200.0f;
-    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    BiquadSteps<float> steps {};
 };
 
 // Peaking band. Its prewarping uses tan(2 f / fs), so the band's centre lies
@@ -69,15 +194,7 @@ public:
     void set (float freq, float gainDb, float Q);
     void setSampleRate (float sampleRate);
 
-    float processSample (float x)
-    {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    float processSample (float x) { return steps.process (x); }
 
     void processBlock (const float* in, float* out, int n);
 
@@ -90,12 +207,12 @@ private:
     float K = 0.0f;
     float V = 1.0f;
     float Q = 1.0f;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    PeakSteps<float> steps {};
 };
 
-// First-order trapezoidal (topology-preserving) section with a feedback tap;
-// a building block of SallenKeyFilter. Type 1 low-pass, 2 high-pass.
+// First-order trapezoidal (topology-preserving) section. Type 1 low-pass, 2
+// high-pass. SallenKeyFilter runs its step (onePoleStep) on its own states,
+// with the gains and feedback taps it works out.
 class OnePoleFilter
 {
 public:
@@ -105,32 +222,24 @@ public:
     void reset();
     void setCutoff (float hz);
 
+    // The section's gain G for a cutoff at a sample rate.
+    static float gainFor (float hz, float sampleRate);
+
     float processSample (float x)
     {
-        const float v = (x - s) * G;
-        const float lp = v + s;
-        s = v + lp;
-        const float hp = x - lp;
-        return type == 2 ? hp : lp;
+        const float lp = onePoleStep (x, s, G);
+        return type == 2 ? x - lp : lp;
     }
 
-    float getFeedbackOutput() const { return s * beta; }
-
 private:
-    friend class SallenKeyFilter;
-    friend struct ChannelPair::SallenKeyPair;
-
     float G = 0.0f;
-    float beta = 0.0f;
     float s = 0.0f;
     float sampleRate;
     int type;
     float cutoff = 1000.0f;
 };
 
-// Resonant low-pass: two low-pass sections with a high-pass section in the
-// feedback path and a soft clip in the loop, plus an optional saturating
-// input stage. set() must come before the first sample.
+// SallenKeySteps on one channel. set() must come before the first sample.
 class SallenKeyFilter
 {
 public:
@@ -140,32 +249,20 @@ public:
     void reset();
     void set (float cutoff, float feedback, float saturationGain, float unused);
 
-    float processSample (float x) { return processCore (x); }
+    float processSample (float x) { return steps.process (x); }
 
-    float processSampleSaturated (float x) { return processCore (asymmetricAlgebraicClip (x, posGain, saturation)); }
+    float processSampleSaturated (float x) { return steps.processSaturated (x); }
 
 private:
     friend struct ChannelPair::SallenKeyPair;
 
-    float processCore (float x)
-    {
-        const float y1 = lpf1->processSample (x);
-        const float S = hpf1->getFeedbackOutput() + lpf2->getFeedbackOutput();
-        // The feedback sum enters the clip as it is: no loop normalisation.
-        const float u = asymmetricAlgebraicClip (y1 + S, posGain, saturation);
-        const float y = K * lpf2->processSample (u);
-        hpf1->processSample (y);
-        return K > 0.0f ? inverseK * y : y;
-    }
+    // A new rate or a reset clears the states and the feedback taps (a
+    // reset the gain too, a new rate gives the gain of 1 kHz).
+    void clearSections (float gain);
 
     float sampleRate;
-    float saturation = 1.0f;
-    float K = 0.0f;
-    float posGain = 1.0f;
-    std::unique_ptr<OnePoleFilter> lpf1, lpf2, hpf1;
+    SallenKeySteps<float> steps {};
 
-    // 1 / K, worked out by set rather than for every sample.
-    float inverseK = 0.0f;
     // The sections' terms for the last cutoff set at this rate: a cutoff
     // with the same bits gives the same values without the tangent.
     bool cutoffTermsValid = false;

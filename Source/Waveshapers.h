@@ -5,6 +5,8 @@
 // drive stage's numbers depend on where each step is rounded, so keep every
 // cast as it is (and never build this with -ffast-math or FMA contraction).
 
+#include "Lanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,16 +19,20 @@ inline float powerSoftClip (float x, float gain, float posGain, float shape)
     return e / std::pow (1.0f + std::pow (std::fabs (e), 2.5f), exponent);
 }
 
-inline float algebraicSoftClip (float x)
+// The soft clips, on any lane type (Lanes.h).
+template <typename L>
+L algebraicSoftClip (L x)
 {
-    return x / std::sqrt (x * x + 1.0f);
+    static_assert (Lane::isLane<L>);
+    return x / Lane::sqrt (x * x + L (1.0f));
 }
 
 // Note the argument order: the positive-side factor comes before the gain.
-inline float asymmetricAlgebraicClip (float x, float posGain, float gain)
+template <typename L>
+L asymmetricAlgebraicClip (L x, L posGain, L gain)
 {
-    const float d = x < 0.0f ? x * gain : (x * gain) * posGain;
-    return d / std::sqrt (d * d + 1.0f);
+    const L scaled = x * gain;
+    return algebraicSoftClip (Lane::select (x < L (0.0f), scaled, scaled * posGain));
 }
 
 // Parabolic cosine with one refinement step; error about 1e-3.
