@@ -86,8 +86,11 @@ PrivateDisplay::PrivateDisplay()
         const int devNull = open ("/dev/null", O_WRONLY);
         dup2 (devNull, 1);
         dup2 (devNull, 2);
-        // Large enough for the editor at content scale 2 (1672x900).
-        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", (char*) nullptr);
+        // Large enough for the editor at content scale 2 (1672x900). No reset
+        // when the last client leaves: a client that connects while the
+        // server resets can wait for its reply for ever.
+        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
+                (char*) nullptr);
         _exit (127);
     }
 
