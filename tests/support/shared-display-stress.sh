@@ -6,6 +6,9 @@
 #   shared-display-stress.sh [-n RUNS] [-j PARALLEL] PROGRAM [ARGS...]
 # e.g. shared-display-stress.sh -n 200 -j 16 build/tests/anvelora_gui_tests --gtest_filter='GuiParameterButton*'
 # Exits non-zero when any run failed; the logs of failed runs are kept and named.
+# Copies of one program write the same review pictures into the build tree's
+# test-output folder (ctest never runs a test twice at once): filter out the
+# tests that write and read one back (e.g. GuiReviewSheet) when counting.
 set -euo pipefail
 runs=200
 parallel=16
