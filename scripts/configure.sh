@@ -13,7 +13,9 @@ if [ "${1:-}" = --asan ]; then
   dir=build-asan
   # JUCE's recommended flags give Release -O3; this build type gets only ours.
   settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DANVELORA_SANITIZE=ON)
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DANVELORA_SANITIZE=ON
+            # No test runs the benchmarks, and the Release build compiles them already.
+            -DANVELORA_BUILD_BENCH=OFF)
 fi
 
 launcher=()

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +39,12 @@ std::vector<std::string> HostResult::linesStartingWith (const std::string& prefi
 
 std::string workPath (const std::string& name)
 {
-    std::filesystem::create_directories (ANVELORA_E2E_WORK_DIR);
-    return std::string (ANVELORA_E2E_WORK_DIR) + "/" + name;
+    // Below the HOME the test main gave this process: copies of one test
+    // program running at once never write the same file, and the files go
+    // with that HOME when the tests pass (they stay for a look when not).
+    const std::string folder = std::string (std::getenv ("HOME")) + "/e2e-work";
+    std::filesystem::create_directories (folder);
+    return folder + "/" + name;
 }
 
 std::string hostHome()
@@ -81,8 +86,11 @@ PrivateDisplay::PrivateDisplay()
         const int devNull = open ("/dev/null", O_WRONLY);
         dup2 (devNull, 1);
         dup2 (devNull, 2);
-        // Large enough for the editor at content scale 2 (1672x900).
-        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", (char*) nullptr);
+        // Large enough for the editor at content scale 2 (1672x900). No reset
+        // when the last client leaves: a client that connects while the
+        // server resets can wait for its reply for ever.
+        execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset",
+                (char*) nullptr);
         _exit (127);
     }
 

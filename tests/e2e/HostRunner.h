@@ -44,7 +44,7 @@ private:
 // on the given X display when one is named, else on the test's own DISPLAY.
 HostResult runHost (const std::vector<std::string>& arguments, const std::string& display = {});
 
-// A path inside the e2e work folder (created on first use).
+// A path inside this test process's e2e work folder (created on first use).
 std::string workPath (const std::string& name);
 
 // Reads a 32-bit float stereo WAV written by the host; returns interleaved-free channels.

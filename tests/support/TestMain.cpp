@@ -66,8 +66,14 @@ int main (int argc, char** argv)
     }
 #endif
 
+    anvelora::test::installXErrorHandlers();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+
+    // Xlib's own handler would have ended the program at any X error; an
+    // error of this program's own still fails it, now with a description.
+    if (anvelora::test::reportXErrors() > 0)
+        result = 1;
 
     // The desktop's settings service (dconf) may still be writing its cache
     // below HOME from its own process: try again rather than abort.

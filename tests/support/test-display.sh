@@ -27,11 +27,13 @@ case "$action" in
     stop_ours
     : >"$dir/display"
     if command -v Xvfb >/dev/null; then
-      # Xvfb picks a free display itself and writes its number to the pipe.
+      # Xvfb picks a free display itself and writes its number to the pipe. No
+      # reset when the last client leaves (between two tests): a client that
+      # connects while the server resets can wait for its reply for ever.
       fifo="$dir/displayfd"
       rm -f "$fifo"
       mkfifo "$fifo"
-      Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
+      Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
       echo $! >"$dir/xvfb.pid"
       if read -r -t 30 number <"$fifo"; then
         rm -f "$fifo"
