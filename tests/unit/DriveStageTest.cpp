@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P (Settled, DriveStageTube,
                           ::testing::Values (TubeCase { "BiasZero", 0.0f, 0.5f, 0.0f, 0.25f, -3.25f, 0.375f, 0.65f },
                                              TubeCase { "BiasOne", 1.0f, 0.5f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
                                              TubeCase { "BiasModOne", 0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
-                                             TubeCase { "MorphOne", 0.0f, 0.5f, 1.0f, 0.25f, -3.25f, 1.875f, 2.6f }),
+                                             TubeCase { "MorphOne", 0.0f, 0.5f, 1.0f, 0.25f, -3.25f, 1.875f, 2.6f },
+                                             // Within the clamps: 0.25 + 8 (0.55 - 0.5) (e + 0.005).
+                                             TubeCase { "BiasModBetweenClamps", 0.0f, 0.55f, 0.0f, 0.652f, -6.868f,
+                                                        0.375f, 0.65f }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (DriveStageTubeCurve, GivesExactlyTheTubeTransferCurve)
