@@ -86,13 +86,12 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             p.driveFilterMix = 0.7f;
             p.toneFilterMix = 0.6f;
             p.feedback = 0.0f;
-            const PathSwitches switches (p);
+            const PathSwitches switches (p, InstructionSet::native());
 
             // One set of per-sample values, with a moving detector gain and ramps.
             Ramps ramps;
-            TransistorShaper transistor;
             float toneCut = 30.0f;
-            FrameControl control (p, switches, ramps, transistor, toneCut, 22050.0f);
+            FrameControl control (p, switches, ramps, toneCut, 22050.0f);
             FrameValues frames[maxFrames];
 
             for (int k = 0; k < maxFrames; ++k)
@@ -176,9 +175,9 @@ bool sameValues (const FrameValues& a, const FrameValues& b)
            && sameFloat (a.tube.level, b.tube.level) && sameCurve (a.tube.forward, b.tube.forward)
            && sameCurve (a.tube.mirrored, b.tube.mirrored) && sameTransistor (a.transistor, b.transistor)
            && sameFloat (a.driveCut, b.driveCut) && sameFloat (a.driveRes, b.driveRes)
-           && sameFloat (a.driveSaturation, b.driveSaturation) && sameFloat (a.driveUnused, b.driveUnused)
-           && sameFloat (a.postCut, b.postCut) && sameFloat (a.postRes, b.postRes)
-           && sameFloat (a.wetWeight, b.wetWeight) && sameFloat (a.dryWeight, b.dryWeight);
+           && sameFloat (a.driveSaturation, b.driveSaturation) && sameFloat (a.postCut, b.postCut)
+           && sameFloat (a.postRes, b.postRes) && sameFloat (a.wetWeight, b.wetWeight)
+           && sameFloat (a.dryWeight, b.dryWeight);
 }
 
 bool sameRamps (const Ramps& a, const Ramps& b)
@@ -197,12 +196,11 @@ bool sameRamps (const Ramps& a, const Ramps& b)
 }
 
 // Both channels' values worked out together must be each channel's own, and
-// leave the ramps, the transistor values and the post filter cutoff as the
-// two channels worked out in turn (left, then right) leave them: with the
-// modulation on, detector gains that differ between the channels, settle
-// (the tube curves kept from one host-rate sample, and one run, to the next)
-// or reach where the exponentials come from the library (infinite and
-// subnormal powers, NaN).
+// leave the ramps and the post filter cutoff as the two channels worked out
+// in turn (left, then right) leave them: with the modulation on, detector
+// gains that differ between the channels, settle (the tube curves kept from
+// one host-rate sample, and one run, to the next) or reach where the
+// exponentials come from the library (infinite and subnormal powers, NaN).
 TEST (FrameControlPair, EachChannelsValuesAsInTurn)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -232,7 +230,7 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                 p.driveModDepth = m.driveModDepth;
                 p.morphModDepth = m.morphModDepth;
                 p.biasModDepth = m.biasModDepth;
-                const PathSwitches switches (p);
+                const PathSwitches switches (p, InstructionSet::native());
 
                 Ramps start;
                 start.tubeBiasRamp.set (0.1f);
@@ -242,9 +240,6 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                 start.toneFilterCutRamp.set (400.0f);
 
                 Ramps inTurn = start, together = start;
-                TransistorShaper shaperInTurn, shaperTogether;
-                shaperInTurn.setMorph (0.2f);
-                shaperTogether.setMorph (0.2f);
                 float toneCutInTurn = 100.0f, toneCutTogether = 100.0f;
 
                 // Three runs of two chunks: all moving; ramps standing still with
@@ -253,9 +248,9 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
 
                 for (int run = 0; run < 3; ++run)
                 {
-                    FrameControl left (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
-                    FrameControl right (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
-                    FrameControlPair pair (p, switches, together, shaperTogether, toneCutTogether, 22050.0f);
+                    FrameControl left (p, switches, inTurn, toneCutInTurn, 22050.0f);
+                    FrameControl right (p, switches, inTurn, toneCutInTurn, 22050.0f);
+                    FrameControlPair pair (p, switches, together, toneCutTogether, 22050.0f);
                     int frame = 0;
 
                     for (const int numFrames : runs[run])
@@ -302,7 +297,6 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                                     << "run " << run << ", channel " << ch << ", host-rate sample " << k;
 
                         EXPECT_TRUE (sameRamps (together, inTurn)) << "run " << run;
-                        EXPECT_TRUE (sameTransistor (shaperTogether, shaperInTurn)) << "run " << run;
                         EXPECT_TRUE (sameFloat (toneCutTogether, toneCutInTurn)) << "run " << run;
                     }
                 }

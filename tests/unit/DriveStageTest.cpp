@@ -191,7 +191,7 @@ TEST (DriveStageTubeCurve, BlockFormGivesTheSameFloats)
                 x[7] = 0.0f;
 
                 auto block = x;
-                tube.passes (block.data(), static_cast<int> (block.size()));
+                tube.passes (block.data(), static_cast<int> (block.size()), InstructionSet::native());
 
                 for (std::size_t i = 0; i < x.size(); ++i)
                 {
