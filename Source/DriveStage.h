@@ -323,7 +323,7 @@ struct TubeShaper
         int i = 0;
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-        if (Q != 0.0f && instructions.avx2())
+        if (instructions.avx2() && Q != 0.0f)
             for (; i + 8 <= n; i += 8)
                 passes8 (x + i);
 #endif
