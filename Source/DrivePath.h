@@ -24,17 +24,19 @@ namespace DriveStage
 constexpr int maxFrames = 32; // host-rate samples worked out at once
 constexpr int maxFactor = 8;
 
-// The block's switches, as the path uses them.
+// The block's switches, as the path uses them, and the instruction sets it
+// may use.
 struct PathSwitches
 {
-    explicit PathSwitches (const ChainParameters& p)
+    PathSwitches (const ChainParameters& p, InstructionSet instructionSet)
         : tube (p.tube),
           x2 (p.x2),
           alt (p.alt),
           bypass (! p.tube && p.bypassDrive),
           postOn (p.postFilterOn),
           driveFilterRuns (x2 || bypass),
-          feedsBack (p.feedback != 0.0f)
+          feedsBack (p.feedback != 0.0f),
+          instructions (instructionSet)
     {
     }
 
@@ -43,6 +45,7 @@ struct PathSwitches
     bool postOn;
     bool driveFilterRuns; // only then does the drive filter need coefficients
     bool feedsBack;       // "Feedback" 0 feeds nothing back (x + 0 is x)
+    InstructionSet instructions;
 };
 
 // What the stage works out once per host-rate sample, for the factor
@@ -51,7 +54,7 @@ struct FrameValues
 {
     TubeShaper tube;
     TransistorShaper transistor;
-    float driveCut, driveRes, driveSaturation, driveUnused;
+    float driveCut, driveRes, driveSaturation;
     float postCut, postRes;
     float wetWeight, dryWeight;
 };
@@ -207,7 +210,7 @@ public:
     {
         // The tube model does not ramp the feedback.
         if (shared.sw.driveFilterRuns)
-            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f, 1.0f);
+            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f);
 
         v.tube = tb;
     }
@@ -230,7 +233,7 @@ public:
         // tubeFrame, but the values just stored are not read back at once
         // (a wider load of narrower stores waits for them).
         if (shared.sw.driveFilterRuns)
-            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f, 1.0f);
+            setDriveFilter (v, r.driveCut, 1.9f * shared.p.driveFilterRes, 1.5f);
 
         v.tube.forward = tb.forward;
         v.tube.mirrored = tb.mirrored;
@@ -240,7 +243,7 @@ public:
         v.tube.level = tb.level;
     }
 
-    void transistor (FrameValues& v, const RampValues& r, float g, float e, TransistorShaper& tr)
+    void transistor (FrameValues& v, const RampValues& r, float g, float e)
     {
         const auto& p = shared.p;
         const float gd = g * p.driveModDepth;
@@ -253,10 +256,9 @@ public:
         t.P = positiveSideFactor (transistorBias (r.transistorBias, p.biasModDepth, e));
 
         if (shared.sw.driveFilterRuns)
-            setDriveFilter (v, r.driveCut, r.driveRes, shared.sw.bypass ? t.A : 1.5f, t.P);
+            setDriveFilter (v, r.driveCut, r.driveRes, shared.sw.bypass ? t.A : 1.5f);
 
         v.transistor = t;
-        tr = t;
     }
 
     // The post filter and the mix, for either model.
@@ -284,12 +286,11 @@ private:
     }
 #endif
 
-    void setDriveFilter (FrameValues& v, float cut, float res, float saturation, float unused) const
+    void setDriveFilter (FrameValues& v, float cut, float res, float saturation) const
     {
         v.driveCut = clampTo (30.0f, shared.ceiling, cut);
         v.driveRes = clampTo (0.019f, 1.9f, res);
         v.driveSaturation = saturation;
-        v.driveUnused = unused;
     }
 
     // Every run starts from the same tube values; their curves are worked out once.
@@ -305,20 +306,16 @@ private:
 };
 
 // Advances the ramps and works out each host-rate sample's values from the
-// detector gain, for one channel. Lives for one run; the transistor's morph
-// and bias values carry over from run to run within a host block.
+// detector gain, for one channel. Lives for one run.
 class FrameControl
 {
 public:
     FrameControl (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
-                  TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+                  float& modulatedToneFilterCut, float cutoffCeiling)
         : shared (parameters, pathSwitches, chainRamps, cutoffCeiling),
           channel (shared),
-          tr (transistorShaper),
           toneCut (modulatedToneFilterCut)
     {
-        tr.A = 0.0f;
-        tr.B = 0.0f;
     }
 
     FrameControl (const FrameControl&) = delete;
@@ -334,7 +331,7 @@ public:
         if (shared.sw.tube)
             channel.tube (v, r, g, e);
         else
-            channel.transistor (v, r, g, e, tr);
+            channel.transistor (v, r, g, e);
 
         channel.finish (v, r, e, toneCut);
     }
@@ -342,30 +339,24 @@ public:
 private:
     FrameRamps shared;
     ChannelFrames channel;
-    TransistorShaper& tr;
     float& toneCut;
 };
 
 // FrameControl for the two channels of a stereo bus over a run: the ramps
 // advance once per host-rate sample for both, and the exponentials of both
 // channels' host-rate samples are worked out together (FastExp gives the
-// library's floats). Leaves the ramps, the transistor values and the post
-// filter cutoff as two FrameControls run left then right leave them: the
-// ramps' values do not depend on the channel, and the right channel's come
-// last.
+// library's floats). Leaves the ramps and the post filter cutoff as two
+// FrameControls run left then right leave them: the ramps' values do not
+// depend on the channel, and the right channel's come last.
 class FrameControlPair
 {
 public:
     FrameControlPair (const ChainParameters& parameters, const PathSwitches& pathSwitches, Ramps& chainRamps,
-                      TransistorShaper& transistorShaper, float& modulatedToneFilterCut, float cutoffCeiling)
+                      float& modulatedToneFilterCut, float cutoffCeiling)
         : shared (parameters, pathSwitches, chainRamps, cutoffCeiling),
           channels { ChannelFrames (shared), ChannelFrames (shared) },
-          tr (transistorShaper),
           toneCut (modulatedToneFilterCut)
     {
-        tr.A = 0.0f;
-        tr.B = 0.0f;
-        leftTransistor = tr;
     }
 
     FrameControlPair (const FrameControlPair&) = delete;
@@ -390,16 +381,15 @@ public:
             for (int k = 0; k < numFrames; ++k)
                 e[ch][k] = fastPow10Exponent (gains[ch][k] / 10.0f);
 
-        FastExp::fastExp (e[0], numFrames);
-        FastExp::fastExp (e[1], numFrames);
+        FastExp::fastExp (e[0], numFrames, shared.sw.instructions);
+        FastExp::fastExp (e[1], numFrames, shared.sw.instructions);
 
         if (shared.sw.tube)
             tubeFrames (frames, gains, r, e, numFrames);
         else
             for (int ch = 0; ch < 2; ++ch)
                 for (int k = 0; k < numFrames; ++k)
-                    channels[ch].transistor (frames[ch][k], r[k], gains[ch][k], e[ch][k],
-                                             ch == 0 ? leftTransistor : tr);
+                    channels[ch].transistor (frames[ch][k], r[k], gains[ch][k], e[ch][k]);
 
         float leftToneCut = toneCut;
 
@@ -461,7 +451,7 @@ private:
             }
         }
 
-        FastExp::fastExp (exps, n);
+        FastExp::fastExp (exps, n, shared.sw.instructions);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < numFrames; ++k)
@@ -470,8 +460,6 @@ private:
 
     FrameRamps shared;
     ChannelFrames channels[2];
-    TransistorShaper& tr; // the right channel's; the left one's is its own
-    TransistorShaper leftTransistor;
     float& toneCut;
 };
 
@@ -493,10 +481,12 @@ struct Boost : NoSetting
 
 struct TubePasses : NoSetting
 {
+    InstructionSet instructions;
+
     float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
 
-    // A host-rate sample's oversampled ones at once: four at a time.
-    void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n); }
+    // A host-rate sample's oversampled ones at once: eight or four at a time.
+    void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
 
     // A run's: at factor 4 with AVX2 two host-rate samples at once.
     void chunk (const FrameValues* frames, int numFrames, float* x, int factor) const
@@ -504,7 +494,7 @@ struct TubePasses : NoSetting
         int k = 0;
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-        if (factor == 4 && FastExp::hasAvx2)
+        if (factor == 4 && instructions.avx2())
             for (; k + 2 <= numFrames; k += 2)
             {
                 const TubeShaper& a = frames[k].tube;
@@ -513,12 +503,12 @@ struct TubePasses : NoSetting
                 if (a.Q != 0.0f && b.Q != 0.0f)
                     TubeShaper::passes8 (a, b, x + k * 4);
                 else
-                    a.passes (x + k * 4, 4), b.passes (x + k * 4 + 4, 4);
+                    a.passes (x + k * 4, 4, instructions), b.passes (x + k * 4 + 4, 4, instructions);
             }
 #endif
 
         for (; k < numFrames; ++k)
-            frames[k].tube.passes (x + k * factor, factor);
+            frames[k].tube.passes (x + k * factor, factor, instructions);
     }
 };
 
@@ -581,7 +571,8 @@ struct DriveFilter
     SallenKeyFilter& filter;
     float mix;
 
-    void begin (const FrameValues& v) const { filter.set (v.driveCut, v.driveRes, v.driveSaturation, v.driveUnused); }
+    // The filter's fourth setting is not used.
+    void begin (const FrameValues& v) const { filter.set (v.driveCut, v.driveRes, v.driveSaturation, 1.0f); }
 
     float operator() (const FrameValues&, float x) const
     {
@@ -652,6 +643,7 @@ public:
           factor (oversamplingFactor),
           feedback (p.feedback),
           boostStep { {}, boost },
+          tubeStep { {}, sw.instructions },
           driveStep { driveFilter, p.driveFilterMix },
           bypassStep { driveFilter, p.driveFilterMix },
           firstStep { {}, sw.alt, sw.x2 },
@@ -721,12 +713,12 @@ private:
 
         if (sw.tube)
         {
-            visit (Steps::TubePasses {});
+            visit (tubeStep);
 
             if (sw.x2)
             {
                 visit (driveStep);
-                visit (Steps::TubePasses {});
+                visit (tubeStep);
             }
 
             visit (Steps::TubeLevel {});
@@ -757,6 +749,7 @@ private:
     const int factor;
     const float feedback;
     Steps::Boost boostStep;
+    Steps::TubePasses tubeStep;
     Steps::DriveFilter<false> driveStep;
     Steps::DriveFilter<true> bypassStep;
     Steps::TransistorFirst firstStep;

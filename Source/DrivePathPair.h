@@ -14,10 +14,6 @@
 
 namespace DriveStage
 {
-// Where the processor has AVX2 and FMA the feedback path takes its form built
-// for them (the same floats); tests clear this to run the SSE2 form there too.
-inline bool feedbackMayUseFma = true;
-
 class PairPath
 {
 public:
@@ -69,7 +65,7 @@ public:
         if (feedsBack)
         {
 #if defined(ANVELORA_FAST_EXP_AVX2)
-            if (FastExp::hasFma && feedbackMayUseFma)
+            if (sw.instructions.fma())
                 runWithFeedbackFma (left, right, numFrames, audioLeft, audioRight, last);
             else
 #endif
@@ -93,7 +89,7 @@ public:
         { setDriveFilter (l, r, f); };
         auto tubePasses = [&]
         {
-            const Steps::TubePasses step;
+            const Steps::TubePasses step { {}, sw.instructions };
             step.chunk (left, numFrames, scratchLeft, factor);
             step.chunk (right, numFrames, scratchRight, factor);
         };
@@ -419,13 +415,13 @@ private:
     {
         const TubeShaper &tl = l.tube, &tr = r.tube;
 #if defined(ANVELORA_FAST_EXP_AVX2)
-        if (factor == 4 && FastExp::hasAvx2 && tl.Q != 0.0f && tr.Q != 0.0f && xr == xl + 4)
+        if (factor == 4 && sw.instructions.avx2() && tl.Q != 0.0f && tr.Q != 0.0f && xr == xl + 4)
             TubeShaper::passes8 (tl, tr, xl);
         else
 #endif
         {
-            tl.passes (xl, factor);
-            tr.passes (xr, factor);
+            tl.passes (xl, factor, sw.instructions);
+            tr.passes (xr, factor, sw.instructions);
         }
 
         for (int s = 0; s < factor; ++s)
@@ -481,8 +477,8 @@ private:
     // The steps below on a local copy of the filter (see filterPass).
     void setDriveFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
     {
-        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
-        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
+        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, 1.0f);
+        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, 1.0f);
         into.loadSettings (*driveFilters[0], *driveFilters[1]);
     }
 
@@ -513,8 +509,8 @@ private:
 
     void setDriveFilter (const FrameValues& l, const FrameValues& r)
     {
-        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, l.driveUnused);
-        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, r.driveUnused);
+        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, 1.0f);
+        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, 1.0f);
         drive.loadSettings (*driveFilters[0], *driveFilters[1]);
     }
 

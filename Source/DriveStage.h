@@ -16,6 +16,8 @@
 
 namespace DriveStage
 {
+using FastExp::InstructionSet;
+
 constexpr double halfPi = 1.5707963267948966;
 
 template <typename T>
@@ -236,7 +238,7 @@ struct TubeCurve
 #endif
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-    // apply4 on eight samples with AVX2 (only where FastExp::hasAvx2): the
+    // apply4 on eight samples with AVX2 (only where the processor has it): the
     // first four with the curve low, the last four with high.
     [[gnu::target ("avx2")]] static __m256 halves (float l, float h)
     {
@@ -322,13 +324,14 @@ struct TubeShaper
     }
 #endif
 
-    // passes over n samples in place, eight or four at a time where it can.
-    void passes (float* x, int n) const
+    // passes over n samples in place, eight (with AVX2) or four at a time
+    // where it can.
+    void passes (float* x, int n, [[maybe_unused]] InstructionSet instructions) const
     {
         int i = 0;
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-        if (Q != 0.0f && FastExp::hasAvx2)
+        if (instructions.avx2() && Q != 0.0f)
             for (; i + 8 <= n; i += 8)
                 passes8 (x + i);
 #endif

@@ -330,6 +330,48 @@ namespace detail
 }
 #endif
 
+// The instruction sets beyond SSE2 that code may use: those of the processor
+// (native), or none (sse2), for a test that runs the SSE2 forms on a processor
+// with more. Both give the same floats. Chosen once, by whoever owns the
+// code's state, and passed down.
+class InstructionSet
+{
+public:
+    static InstructionSet native()
+    {
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        return { hasAvx2, hasFma };
+#else
+        return { false, false };
+#endif
+    }
+
+    static InstructionSet sse2()
+    {
+        return { false, false };
+    }
+
+    bool avx2() const
+    {
+        return withAvx2;
+    }
+
+    // AVX2 and FMA both.
+    bool fma() const
+    {
+        return withFma;
+    }
+
+private:
+    InstructionSet (bool avx2, bool fma)
+        : withAvx2 (avx2),
+          withFma (fma)
+    {
+    }
+
+    bool withAvx2, withFma;
+};
+
 #if defined(ANVELORA_FAST_EXP_AVX2)
 namespace detail
 {
@@ -347,12 +389,12 @@ namespace detail
 #endif
 
 // e^x in place over n values, eight (with AVX2) or four at a time.
-inline void fastExp (float* x, int n)
+inline void fastExp (float* x, int n, [[maybe_unused]] InstructionSet instructions)
 {
     int i = 0;
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-    if (hasAvx2)
+    if (instructions.avx2())
         i = detail::fastExp8InPlace (x, n);
 #endif
 

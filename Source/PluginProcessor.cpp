@@ -3,12 +3,13 @@
 #include "ParameterLayout.h"
 #include "PluginEditor.h"
 
-AnveloraAudioProcessor::AnveloraAudioProcessor()
+AnveloraAudioProcessor::AnveloraAudioProcessor (FastExp::InstructionSet instructions)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "state", createParameterLayout())
+      apvts (*this, nullptr, "state", createParameterLayout()),
+      instructionSet (instructions)
 {
     // The layout made each parameter from the same row, so its type is the
     // row's kind: the chain relies on that when it reads plain values.

@@ -22,7 +22,9 @@ class AnveloraAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    AnveloraAudioProcessor();
+    // The drive stage uses the wider instruction sets given here: the
+    // processor's own, or for a test SSE2 alone (the same sound).
+    explicit AnveloraAudioProcessor (FastExp::InstructionSet instructions = FastExp::InstructionSet::native());
     ~AnveloraAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -188,20 +190,19 @@ private:
     std::vector<std::vector<float>> inputFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     std::vector<std::vector<float>> outputBlock = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
     std::vector<std::vector<float>> detectorFifo = std::vector<std::vector<float>> (2, std::vector<float> (32, 0.0f));
-    int fifoPosition[2] = { 0, 0 };
 
     DriveStage::Ramps ramps;
     DriveStage::ParameterRamp outputGain { 1.0f, 1.0f };
     float modulatedToneFilterCut = 30.0f;
     float lastOutput[2] = { 0.0f, 0.0f };
 
-    // Kept from one sub-block and channel to the next within a host block.
-    DriveStage::TransistorShaper transistorShaper;
-
     // Each channel's values per host-rate sample for a run of the drive
     // stage. Kept here so that a run does not construct them afresh: it sets
     // every value its switches read.
     DriveStage::FrameValues frameValues[2][DriveStage::maxFrames];
+
+    // Given at construction; each run of the drive stage passes it down.
+    const FastExp::InstructionSet instructionSet;
 
     // Set by updateQuality for the audio thread.
     int activeFactor = 4;

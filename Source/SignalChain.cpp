@@ -69,7 +69,6 @@ void AnveloraAudioProcessor::prepareToPlay (double sampleRate, int)
 
     oversamplingFactor = 4;
     resamplerTaps = 9;
-    fifoPosition[0] = fifoPosition[1] = 0;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -142,7 +141,6 @@ void AnveloraAudioProcessor::reset()
     morphModDisplay = 0.0f;
     biasModDisplay = 0.0f;
     toneFilterCutModDisplay = 0.0f;
-    fifoPosition[0] = fifoPosition[1] = 0;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -205,7 +203,6 @@ void AnveloraAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, 
     ramps.startBlock();
     outputGain.previous = outputGain.current;
 
-    transistorShaper = DriveStage::TransistorShaper {};
     channelClearedThisBlock.fill (false);
 
     float driveSum = 0.0f, biasSum = 0.0f, morphSum = 0.0f, toneSum = 0.0f;
@@ -385,7 +382,6 @@ bool AnveloraAudioProcessor::enterSubBlock (int ch, float* audio, const float* d
 
     std::copy_n (audio, length, inFifo);
     std::copy_n (detector, length, detectorFifo[c].data());
-    fifoPosition[ch] = length;
 
     upsamplers[c]->process (inFifo, oversampled, length);
     return true;
@@ -464,14 +460,12 @@ bool AnveloraAudioProcessor::finishSubBlock (int ch, float* audio, int length, c
 
         channelClearedThisBlock[c] = true;
         std::fill_n (audio, length, 0.0f);
-        fifoPosition[ch] = 0;
         return false;
     }
 
     for (int m = 0; m < length; ++m)
         audio[m] = outBlock[m] * outputGain.current;
 
-    fifoPosition[ch] = 0;
     return true;
 }
 
@@ -488,8 +482,8 @@ void AnveloraAudioProcessor::runDriveStage (int ch, float* samples, int length, 
     const int factor = activeFactor;
     jassert (factor <= maxFactor);
 
-    const PathSwitches switches (p);
-    FrameControl control (p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling);
+    const PathSwitches switches (p, instructionSet);
+    FrameControl control (p, switches, ramps, modulatedToneFilterCut, cutoffCeiling);
     auto& detector = *transientShapers[c];
     // The per-sample filters work on local copies, written back at the end:
     // their state then stays in registers instead of being reloaded after
@@ -539,8 +533,8 @@ void AnveloraAudioProcessor::runDriveStagePair (float* left, float* right, int l
     const int factor = activeFactor;
     jassert (factor <= maxFactor);
 
-    const PathSwitches switches (p);
-    FrameControlPair control (p, switches, ramps, transistorShaper, modulatedToneFilterCut, cutoffCeiling);
+    const PathSwitches switches (p, instructionSet);
+    FrameControlPair control (p, switches, ramps, modulatedToneFilterCut, cutoffCeiling);
     PeakFilter boost[2] = { *boostFilters[0], *boostFilters[1] };
     BiquadFilter highPass[2] = { *driveHighPass[0], *driveHighPass[1] };
     PairPath path (switches, p, factor, boost[0], boost[1], *driveFilters[0], *driveFilters[1], highPass[0],

@@ -3,9 +3,11 @@
 // the step-by-step one, for every arrangement of the switches.
 
 #include "DrivePath.h"
+#include "DrivePathPair.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,13 +88,12 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             p.driveFilterMix = 0.7f;
             p.toneFilterMix = 0.6f;
             p.feedback = 0.0f;
-            const PathSwitches switches (p);
+            const PathSwitches switches (p, InstructionSet::native());
 
             // One set of per-sample values, with a moving detector gain and ramps.
             Ramps ramps;
-            TransistorShaper transistor;
             float toneCut = 30.0f;
-            FrameControl control (p, switches, ramps, transistor, toneCut, 22050.0f);
+            FrameControl control (p, switches, ramps, toneCut, 22050.0f);
             FrameValues frames[maxFrames];
 
             for (int k = 0; k < maxFrames; ++k)
@@ -122,6 +123,132 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
             EXPECT_NE (perSample, input);
         }
 }
+
+#if defined(__SSE2__)
+// The paired path runs the two channels of a stereo bus as two lanes of one
+// register: each must get the floats of its own single path, bit for bit, for
+// every arrangement of the switches, with and without feedback, at both
+// factors and with each instruction set. The runs of 32, 7, 1, 16 and 3
+// host-rate samples carry every filter's state and the feedback memory from
+// run to run, as the chain does, and take each loop: the overlapped drive and
+// post filters' first and last steps (where one of them idles), AVX2's pairs
+// of host-rate samples and the odd one left; a factor of 6, which the chain
+// does not use, takes the loops' one-by-one ends after their fours.
+TEST (PairPath, EachChannelAsOnItsOwnPath)
+{
+    const int runs[] = { 32, 7, 1, 16, 3 };
+    const int total = 32 + 7 + 1 + 16 + 3;
+
+    for (const auto instructions : { InstructionSet::native(), InstructionSet::sse2() })
+        for (const float feedback : { 0.0f, 0.5f })
+            for (const int factor : { 4, 8, 6 })
+                for (int bits = 0; bits < 32; ++bits)
+                {
+                    const Switches s { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
+                                       (bits & 16) != 0 };
+                    SCOPED_TRACE (std::string (instructions.avx2() ? "AVX2" : "SSE2") + ", feedback "
+                                  + std::to_string (feedback) + ", factor " + std::to_string (factor) + ", switches "
+                                  + std::to_string (bits));
+
+                    ChainParameters p = drivenPath (s);
+                    p.driveModDepth = 0.6f;
+                    p.morphModDepth = -0.4f;
+                    p.biasModDepth = 0.1f;
+                    p.biasModAmount = 0.52f;
+                    p.driveFilterMix = 0.7f;
+                    p.toneFilterMix = 0.6f;
+                    p.feedback = feedback;
+                    const PathSwitches switches (p, instructions);
+
+                    std::mt19937 random (static_cast<unsigned> (bits));
+                    std::uniform_real_distribution<float> level (-1.5f, 1.5f);
+                    std::vector<float> input[2];
+
+                    for (auto& channel : input)
+                    {
+                        channel.resize (static_cast<size_t> (total * factor));
+
+                        for (auto& x : channel)
+                            x = level (random);
+                    }
+
+                    std::vector<float> alone[2] = { input[0], input[1] }, paired[2] = { input[0], input[1] };
+                    // Each channel's filters on its own path, then on the paired path.
+                    auto filters = std::make_unique<std::array<Filters, 4>>();
+                    Filters &left = (*filters)[2], &right = (*filters)[3];
+                    float lastAlone[2] = { 0.0f, 0.0f };
+                    ChannelPair::Lanes lastPaired = _mm_setzero_ps();
+                    Ramps ramps;
+                    float toneCut = 30.0f;
+                    int done = 0;
+
+                    for (const int numFrames : runs)
+                    {
+                        FrameValues frames[2][maxFrames];
+                        float gains[2][maxFrames], t[maxFrames];
+
+                        for (int k = 0; k < numFrames; ++k)
+                        {
+                            const float at = static_cast<float> (done + k);
+                            t[k] = (at + 1.0f) / static_cast<float> (total);
+                            gains[0][k] = 6.0f * std::sin (0.3f * at);
+                            gains[1][k] = 5.0f * std::sin (0.2f * at + 1.0f);
+                        }
+
+                        FrameValues* const channelFrames[2] = { frames[0], frames[1] };
+                        const float* const channelGains[2] = { gains[0], gains[1] };
+                        FrameControlPair (p, switches, ramps, toneCut, 22050.0f)
+                            .run (channelFrames, channelGains, t, numFrames);
+
+                        float scratch[2][maxFrames * maxFactor];
+                        const auto offset = static_cast<size_t> (done * factor);
+
+                        for (int ch = 0; ch < 2; ++ch)
+                        {
+                            Filters& own = (*filters)[static_cast<size_t> (ch)];
+                            Path path (switches, p, factor, own.boost, own.drive, own.highPass, own.post);
+                            float* audio = alone[ch].data() + offset;
+
+                            if (switches.feedsBack)
+                                path.run<true> (frames[ch], numFrames, audio, lastAlone[ch], scratch[0]);
+                            else
+                                lastAlone[ch] = softClip2 (
+                                    path.run<false> (frames[ch], numFrames, audio, lastAlone[ch], scratch[0]));
+                        }
+
+                        PairPath path (switches, p, factor, left.boost, right.boost, left.drive, right.drive,
+                                       left.highPass, right.highPass, left.post, right.post);
+                        float* audioLeft = paired[0].data() + offset;
+                        float* audioRight = paired[1].data() + offset;
+
+                        if (switches.feedsBack)
+                        {
+                            path.run<true> (frames[0], frames[1], numFrames, audioLeft, audioRight, lastPaired,
+                                            scratch[0], scratch[1]);
+                        }
+                        else
+                        {
+                            const auto wet = path.run<false> (frames[0], frames[1], numFrames, audioLeft, audioRight,
+                                                              lastPaired, scratch[0], scratch[1]);
+                            lastPaired = ChannelPair::pair (softClip2 (ChannelPair::lane0 (wet)),
+                                                            softClip2 (ChannelPair::lane1 (wet)));
+                        }
+
+                        path.finish();
+                        done += numFrames;
+                    }
+
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        EXPECT_TRUE (sameBits (paired[ch], alone[ch])) << "channel " << ch;
+                        EXPECT_NE (alone[ch], input[ch]) << "channel " << ch;
+                    }
+
+                    EXPECT_EQ (ChannelPair::lane0 (lastPaired), lastAlone[0]);
+                    EXPECT_EQ (ChannelPair::lane1 (lastPaired), lastAlone[1]);
+                }
+}
+#endif
 
 // Flushes denormals (as the chain does while it processes) or not, for its
 // lifetime.
@@ -176,9 +303,9 @@ bool sameValues (const FrameValues& a, const FrameValues& b)
            && sameFloat (a.tube.level, b.tube.level) && sameCurve (a.tube.forward, b.tube.forward)
            && sameCurve (a.tube.mirrored, b.tube.mirrored) && sameTransistor (a.transistor, b.transistor)
            && sameFloat (a.driveCut, b.driveCut) && sameFloat (a.driveRes, b.driveRes)
-           && sameFloat (a.driveSaturation, b.driveSaturation) && sameFloat (a.driveUnused, b.driveUnused)
-           && sameFloat (a.postCut, b.postCut) && sameFloat (a.postRes, b.postRes)
-           && sameFloat (a.wetWeight, b.wetWeight) && sameFloat (a.dryWeight, b.dryWeight);
+           && sameFloat (a.driveSaturation, b.driveSaturation) && sameFloat (a.postCut, b.postCut)
+           && sameFloat (a.postRes, b.postRes) && sameFloat (a.wetWeight, b.wetWeight)
+           && sameFloat (a.dryWeight, b.dryWeight);
 }
 
 bool sameRamps (const Ramps& a, const Ramps& b)
@@ -197,12 +324,11 @@ bool sameRamps (const Ramps& a, const Ramps& b)
 }
 
 // Both channels' values worked out together must be each channel's own, and
-// leave the ramps, the transistor values and the post filter cutoff as the
-// two channels worked out in turn (left, then right) leave them: with the
-// modulation on, detector gains that differ between the channels, settle
-// (the tube curves kept from one host-rate sample, and one run, to the next)
-// or reach where the exponentials come from the library (infinite and
-// subnormal powers, NaN).
+// leave the ramps and the post filter cutoff as the two channels worked out
+// in turn (left, then right) leave them: with the modulation on, detector
+// gains that differ between the channels, settle (the tube curves kept from
+// one host-rate sample, and one run, to the next) or reach where the
+// exponentials come from the library (infinite and subnormal powers, NaN).
 TEST (FrameControlPair, EachChannelsValuesAsInTurn)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -232,7 +358,7 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                 p.driveModDepth = m.driveModDepth;
                 p.morphModDepth = m.morphModDepth;
                 p.biasModDepth = m.biasModDepth;
-                const PathSwitches switches (p);
+                const PathSwitches switches (p, InstructionSet::native());
 
                 Ramps start;
                 start.tubeBiasRamp.set (0.1f);
@@ -242,9 +368,6 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                 start.toneFilterCutRamp.set (400.0f);
 
                 Ramps inTurn = start, together = start;
-                TransistorShaper shaperInTurn, shaperTogether;
-                shaperInTurn.setMorph (0.2f);
-                shaperTogether.setMorph (0.2f);
                 float toneCutInTurn = 100.0f, toneCutTogether = 100.0f;
 
                 // Three runs of two chunks: all moving; ramps standing still with
@@ -253,9 +376,9 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
 
                 for (int run = 0; run < 3; ++run)
                 {
-                    FrameControl left (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
-                    FrameControl right (p, switches, inTurn, shaperInTurn, toneCutInTurn, 22050.0f);
-                    FrameControlPair pair (p, switches, together, shaperTogether, toneCutTogether, 22050.0f);
+                    FrameControl left (p, switches, inTurn, toneCutInTurn, 22050.0f);
+                    FrameControl right (p, switches, inTurn, toneCutInTurn, 22050.0f);
+                    FrameControlPair pair (p, switches, together, toneCutTogether, 22050.0f);
                     int frame = 0;
 
                     for (const int numFrames : runs[run])
@@ -302,7 +425,6 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                                     << "run " << run << ", channel " << ch << ", host-rate sample " << k;
 
                         EXPECT_TRUE (sameRamps (together, inTurn)) << "run " << run;
-                        EXPECT_TRUE (sameTransistor (shaperTogether, shaperInTurn)) << "run " << run;
                         EXPECT_TRUE (sameFloat (toneCutTogether, toneCutInTurn)) << "run " << run;
                     }
                 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -139,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P (Settled, DriveStageTube,
                           ::testing::Values (TubeCase { "BiasZero", 0.0f, 0.5f, 0.0f, 0.25f, -3.25f, 0.375f, 0.65f },
                                              TubeCase { "BiasOne", 1.0f, 0.5f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
                                              TubeCase { "BiasModOne", 0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 0.375f, 0.65f },
-                                             TubeCase { "MorphOne", 0.0f, 0.5f, 1.0f, 0.25f, -3.25f, 1.875f, 2.6f }),
+                                             TubeCase { "MorphOne", 0.0f, 0.5f, 1.0f, 0.25f, -3.25f, 1.875f, 2.6f },
+                                             // Within the clamps: 0.25 + 8 (0.55 - 0.5) (e + 0.005).
+                                             TubeCase { "BiasModBetweenClamps", 0.0f, 0.55f, 0.0f, 0.652f, -6.868f,
+                                                        0.375f, 0.65f }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (DriveStageTubeCurve, GivesExactlyTheTubeTransferCurve)
@@ -162,41 +166,48 @@ TEST (DriveStageTubeCurve, GivesExactlyTheTubeTransferCurve)
         }
 }
 
-// The block form runs four samples at a time with a vector exponential: the
-// same floats as one at a time, at the working point, far out on both sides
-// (where the exponentials overflow or vanish) and for odd lengths.
+// The block form runs eight samples at a time with AVX2, then four at a time
+// with a vector exponential, then one by one: the same floats as one at a
+// time, at the working point, far out on both sides (where the exponentials
+// overflow or vanish) and at 0. Runs of 15 samples take each loop in turn:
+// 8, 4 and 3 samples with AVX2, 12 and 3 without.
 TEST (DriveStageTubeCurve, BlockFormGivesTheSameFloats)
 {
     std::mt19937 random (11);
     std::uniform_real_distribution<float> level (-1.0f, 1.0f);
     std::uniform_int_distribution<int> scale (-30, 12);
+    std::uniform_int_distribution<int> pick (0, 15);
 
-    for (const float G : { 10.0f, 0.1f, 251.0f })
-        for (const float dist : { 0.375f, 1.2f, 1.875f })
-            for (const float Q : { -1.0f, -3.25f, -7.5f, -10.0f })
-            {
-                TubeShaper tube;
-                tube.update (G, dist, Q);
-                std::vector<float> x (1003);
-
-                for (auto& v : x)
-                    v = std::ldexp (level (random), scale (random));
-
-                x[0] = Q / G;
-                x[5] = 1e30f;
-                x[6] = -1e30f;
-                x[7] = 0.0f;
-
-                auto block = x;
-                tube.passes (block.data(), static_cast<int> (block.size()));
-
-                for (std::size_t i = 0; i < x.size(); ++i)
+    for (const auto instructions : { InstructionSet::native(), InstructionSet::sse2() })
+        for (const float G : { 10.0f, 0.1f, 251.0f })
+            for (const float dist : { 0.375f, 1.2f, 1.875f })
+                for (const float Q : { -1.0f, -3.25f, -7.5f, -10.0f })
                 {
-                    const float expected = tube.passes (x[i]);
-                    ASSERT_EQ (std::memcmp (&block[i], &expected, sizeof (float)), 0)
-                        << "x " << x[i] << ": " << block[i] << " against " << expected << " (G " << G << ", dist "
-                        << dist << ", Q " << Q << ")";
+                    SCOPED_TRACE (instructions.avx2() ? "with AVX2" : "SSE2");
+                    TubeShaper tube;
+                    tube.update (G, dist, Q);
+                    std::vector<float> x (1003);
+                    const float special[] = { Q / G, 1e30f, -1e30f, 0.0f };
+
+                    for (auto& v : x)
+                    {
+                        const int which = pick (random);
+                        v = which < 4 ? special[which] : std::ldexp (level (random), scale (random));
+                    }
+
+                    auto block = x;
+
+                    for (int start = 0; start < static_cast<int> (block.size()); start += 15)
+                        tube.passes (block.data() + start, std::min (15, static_cast<int> (block.size()) - start),
+                                     instructions);
+
+                    for (std::size_t i = 0; i < x.size(); ++i)
+                    {
+                        const float expected = tube.passes (x[i]);
+                        ASSERT_EQ (std::memcmp (&block[i], &expected, sizeof (float)), 0)
+                            << "x " << x[i] << " (sample " << i % 15 << " of its run): " << block[i] << " against "
+                            << expected << " (G " << G << ", dist " << dist << ", Q " << Q << ")";
+                    }
                 }
-            }
 }
 } // namespace

@@ -135,6 +135,11 @@ const std::vector<GoldenSetting>& goldenSettings()
           {} },
         { "SideChainKeyed", with (busy, { { ID::extSideChain, 1.0f }, { ID::toneFilterOnOff, 1.0f } }), {} },
         { "MovingParameters", with (busy, { { ID::toneFilterOnOff, 1.0f } }), sweep },
+        // The busy settings hold the tube bias at its upper clamp: here it
+        // follows the detector between its clamps at every host-rate sample.
+        { "TubeBiasUnclamped",
+          with (busy, { { ID::driveModel, 1.0f }, { ID::bias, 0.1f }, { ID::biasModAmount, 0.505f } }),
+          {} },
     };
     return list;
 }

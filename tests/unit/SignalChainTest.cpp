@@ -1,7 +1,6 @@
 // The signal chain, run in-process through the processor's processBlock.
 
 #include "AllocationCounter.h"
-#include "DrivePathPair.h"
 #include "DriveStage.h"
 #include "Filters.h"
 #include "ParameterLayout.h"
@@ -37,10 +36,11 @@ void apply (AnveloraAudioProcessor& processor, const Settings& settings)
 
 // A processor with every parameter at its default plus the given settings,
 // prepared as a host prepares it.
-std::unique_ptr<AnveloraAudioProcessor> makeProcessor (const Settings& settings, double rate = 48000.0,
-                                                       bool offline = false, int maxBlock = 512)
+std::unique_ptr<AnveloraAudioProcessor>
+makeProcessor (const Settings& settings, double rate = 48000.0, bool offline = false, int maxBlock = 512,
+               FastExp::InstructionSet instructions = FastExp::InstructionSet::native())
 {
-    auto processor = std::make_unique<AnveloraAudioProcessor>();
+    auto processor = std::make_unique<AnveloraAudioProcessor> (instructions);
     processor->resetParametersToDefault();
     apply (*processor, settings);
     processor->setNonRealtime (offline);
@@ -787,18 +787,19 @@ TEST (ChainRobustness, DriveFilterStaysStableWhenTheCutoffJumps)
 } // namespace
 
 //==============================================================================
-// A stereo bus in the tube model runs both channels through the drive stage
-// together: each channel must come out as it does on a mono bus, alone, with
-// and without feedback (in both forms of the feedback path where the
-// processor has AVX2 and FMA), and while the other channel is silenced for
-// non-finite input (here not in a block's last sub-block: channel by channel,
-// the ramps carry over from the right channel's last run, so a silenced last
-// run couples the channels).
+// A stereo bus runs both channels through the drive stage together: each
+// channel must come out as it does on a mono bus, alone, with and without
+// feedback, and while the other channel is silenced for non-finite input
+// (here not in a block's last sub-block: channel by channel, the ramps carry
+// over from the right channel's last run, so a silenced last run couples the
+// channels). Where the processor has AVX2 (and FMA) the chain runs with them
+// and with SSE2 alone, both on either bus against the mono bus with them.
 namespace
 {
-Signal renderMono (const Settings& settings, const std::vector<float>& channel, const std::vector<int>& blocks)
+Signal renderMono (const Settings& settings, const std::vector<float>& channel, const std::vector<int>& blocks,
+                   FastExp::InstructionSet instructions)
 {
-    auto processor = std::make_unique<AnveloraAudioProcessor>();
+    auto processor = std::make_unique<AnveloraAudioProcessor> (instructions);
     processor->resetParametersToDefault();
     apply (*processor, settings);
     juce::AudioProcessor::BusesLayout layout;
@@ -865,30 +866,43 @@ TEST (ChainChannelPairs, EachChannelAsOnAMonoBus)
                                      { ParameterIDs::toneFilterOnOff, 1.0f },
                                      { ParameterIDs::feedback, 0.5f } }),
                   { 96, 40, 512 } } })
-        for (const bool withFma : { true, false })
+    {
+        SCOPED_TRACE (c.name);
+        auto input = testSignal (9000, 48000.0);
+
+        // Non-finite input in the right channel only, for two of the
+        // 512-sample block's sub-blocks.
+        if (c.blocks.size() == 1)
+            for (size_t i = 3000; i < 3030; ++i)
+                input[1][i] = std::numeric_limits<float>::quiet_NaN();
+
+        const auto native = FastExp::InstructionSet::native();
+        Signal alone;
+
+        for (size_t ch = 0; ch < 2; ++ch)
         {
-            SCOPED_TRACE (c.name);
-            SCOPED_TRACE (withFma ? "feedback path with FMA where the processor has it" : "feedback path in SSE2");
-            DriveStage::feedbackMayUseFma = withFma;
-            auto input = testSignal (9000, 48000.0);
+            const auto mono = renderMono (c.settings, input[ch], c.blocks, native);
+            ASSERT_EQ (mono.size(), 1u);
+            alone.push_back (mono[0]);
+        }
 
-            // Non-finite input in the right channel only, for two of the
-            // 512-sample block's sub-blocks.
-            if (c.blocks.size() == 1)
-                for (size_t i = 3000; i < 3030; ++i)
-                    input[1][i] = std::numeric_limits<float>::quiet_NaN();
-
-            auto stereo = makeProcessor (c.settings);
+        for (const auto instructions : { native, FastExp::InstructionSet::sse2() })
+        {
+            SCOPED_TRACE (instructions.avx2() ? "with the processor's AVX2 and FMA" : "in SSE2 alone");
+            auto stereo = makeProcessor (c.settings, 48000.0, false, 512, instructions);
             const auto output = render (*stereo, input, c.blocks);
 
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                const auto alone = renderMono (c.settings, input[ch], c.blocks);
-                ASSERT_EQ (alone.size(), 1u);
-                EXPECT_TRUE (alone[0] == output[ch]) << "channel " << ch << ", largest difference "
-                                                     << maxDifference (Signal { alone[0] }, Signal { output[ch] });
+                EXPECT_TRUE (alone[ch] == output[ch]) << "channel " << ch << ", largest difference "
+                                                      << maxDifference (Signal { alone[ch] }, Signal { output[ch] });
+
+                if (! instructions.avx2())
+                {
+                    EXPECT_TRUE (renderMono (c.settings, input[ch], c.blocks, instructions)[0] == alone[ch])
+                        << "channel " << ch << " on a mono bus";
+                }
             }
         }
-
-    DriveStage::feedbackMayUseFma = true;
+    }
 }
