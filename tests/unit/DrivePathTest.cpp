@@ -29,6 +29,12 @@ constexpr float rate = 192000.0f;
 struct Switches
 {
     bool tube, x2, alt, bypass, post;
+
+    // Every arrangement as the five low bits of 0..31.
+    static Switches fromBits (int bits)
+    {
+        return { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0 };
+    }
 };
 
 // The switches with a drive, bias, morph and both filters set away from their
@@ -49,6 +55,19 @@ ChainParameters drivenPath (const Switches& s)
     p.toneFilterCut = 2500.0f;
     p.toneFilterCutMod = 0.8f;
     p.toneFilterRes = 0.5f;
+    return p;
+}
+
+// drivenPath with drive, morph and bias modulated and both filters mixed.
+ChainParameters modulatedPath (const Switches& s, float feedback)
+{
+    ChainParameters p = drivenPath (s);
+    p.driveModDepth = 0.6f;
+    p.morphModDepth = -0.4f;
+    p.biasModDepth = 0.1f;
+    p.driveFilterMix = 0.7f;
+    p.toneFilterMix = 0.6f;
+    p.feedback = feedback;
     return p;
 }
 
@@ -78,16 +97,9 @@ TEST (DrivePath, BothSchedulesGiveTheSameFloatsWithoutFeedback)
     for (const int factor : { 4, 8 })
         for (int bits = 0; bits < 32; ++bits)
         {
-            const Switches s { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0 };
             SCOPED_TRACE ("factor " + std::to_string (factor) + ", switches " + std::to_string (bits));
 
-            ChainParameters p = drivenPath (s);
-            p.driveModDepth = 0.6f;
-            p.morphModDepth = -0.4f;
-            p.biasModDepth = 0.1f;
-            p.driveFilterMix = 0.7f;
-            p.toneFilterMix = 0.6f;
-            p.feedback = 0.0f;
+            const ChainParameters p = modulatedPath (Switches::fromBits (bits), 0.0f);
             const PathSwitches switches (p, InstructionSet::native());
 
             // One set of per-sample values, with a moving detector gain and ramps.
@@ -144,20 +156,12 @@ TEST (PairPath, EachChannelAsOnItsOwnPath)
             for (const int factor : { 4, 8, 6 })
                 for (int bits = 0; bits < 32; ++bits)
                 {
-                    const Switches s { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
-                                       (bits & 16) != 0 };
                     SCOPED_TRACE (std::string (instructions.avx2() ? "AVX2" : "SSE2") + ", feedback "
                                   + std::to_string (feedback) + ", factor " + std::to_string (factor) + ", switches "
                                   + std::to_string (bits));
 
-                    ChainParameters p = drivenPath (s);
-                    p.driveModDepth = 0.6f;
-                    p.morphModDepth = -0.4f;
-                    p.biasModDepth = 0.1f;
+                    ChainParameters p = modulatedPath (Switches::fromBits (bits), feedback);
                     p.biasModAmount = 0.52f;
-                    p.driveFilterMix = 0.7f;
-                    p.toneFilterMix = 0.6f;
-                    p.feedback = feedback;
                     const PathSwitches switches (p, instructions);
 
                     std::mt19937 random (static_cast<unsigned> (bits));
