@@ -356,20 +356,28 @@ struct DecibelGain
     }
 };
 
-inline float tubeBias (float tubeBiasRamp, float biasModAmount, float e)
+// The tube model's inputs at a host-rate sample (Lane::One) or at four
+// (Lane::Four), from the ramps' values and the detector's power ratio e: the
+// bias c, the distortion factor D and the working point Q.
+template <typename L>
+L tubeBias (L tubeBiasRamp, float biasModAmount, L e)
 {
-    const double modulation = static_cast<double> (8.0f * (biasModAmount - 0.5f)) * (static_cast<double> (e) + 0.005);
-    return clampTo (0.25f, 1.0f, static_cast<float> (static_cast<double> (4.0f * tubeBiasRamp) + 0.25 + modulation));
+    using W = Lane::Wide<L>;
+    const W modulation = W (static_cast<double> (8.0f * (biasModAmount - 0.5f))) * (Lane::widen (e) + W (0.005));
+    return Lane::clamp (0.25f, 1.0f, Lane::narrow (Lane::widen (L (4.0f) * tubeBiasRamp) + W (0.25) + modulation));
 }
 
-inline float tubeDistortion (float morphRamp, float morphModDepth, float e)
+template <typename L>
+L tubeDistortion (L morphRamp, float morphModDepth, L e)
 {
-    const double modulated = static_cast<double> (morphRamp) + 0.25 + 0.1 * static_cast<double> (morphModDepth * e);
-    return clampTo (0.375f, 1.875f, static_cast<float> (1.5 * modulated));
+    using W = Lane::Wide<L>;
+    const W modulated = Lane::widen (morphRamp) + W (0.25) + W (0.1) * Lane::widen (L (morphModDepth) * e);
+    return Lane::clamp (0.375f, 1.875f, Lane::narrow (W (1.5) * modulated));
 }
 
-inline float tubeWorkingPoint (float c)
+template <typename L>
+L tubeWorkingPoint (L c)
 {
-    return -((1.0f - c) * -9.0f + 10.0f);
+    return -((L (1.0f) - c) * L (-9.0f) + L (10.0f));
 }
 } // namespace DriveStage

@@ -39,6 +39,12 @@ inline float select (bool mask, float ifSet, float otherwise)
     return mask ? ifSet : otherwise;
 }
 
+// value within [lower, upper]; NaN stays NaN.
+inline float clamp (float lower, float upper, float value)
+{
+    return value < lower ? lower : (upper < value ? upper : value);
+}
+
 // select where the mask is hardly ever set: a branch.
 inline float selectRarely (bool mask, float ifSet, float otherwise)
 {
@@ -95,6 +101,7 @@ struct Sse
     friend Sse operator- (Sse a, Sse b) { return _mm_sub_ps (a.v, b.v); }
     friend Sse operator* (Sse a, Sse b) { return _mm_mul_ps (a.v, b.v); }
     friend Sse operator/ (Sse a, Sse b) { return _mm_div_ps (a.v, b.v); }
+    friend Sse operator- (Sse a) { return _mm_xor_ps (_mm_set1_ps (-0.0f), a.v); }
     // A mask: every bit set in the lanes where the comparison holds.
     friend Sse operator<(Sse a, Sse b) { return _mm_cmplt_ps (a.v, b.v); }
     friend Sse operator== (Sse a, Sse b) { return _mm_cmpeq_ps (a.v, b.v); }
@@ -107,6 +114,13 @@ template <int n>
 inline Sse<n> sqrt (Sse<n> x)
 {
     return _mm_sqrt_ps (x.v);
+}
+
+// minps and maxps return their second operand when one is NaN: NaN stays NaN.
+template <int n>
+inline Sse<n> clamp (float lower, float upper, Sse<n> value)
+{
+    return _mm_min_ps (_mm_set1_ps (upper), _mm_max_ps (_mm_set1_ps (lower), value.v));
 }
 
 template <int n>
@@ -220,6 +234,10 @@ struct FourDoubles
     {
     }
 
+    friend FourDoubles operator+ (FourDoubles a, FourDoubles b)
+    {
+        return { _mm_add_pd (a.low, b.low), _mm_add_pd (a.high, b.high) };
+    }
     friend FourDoubles operator* (FourDoubles a, FourDoubles b)
     {
         return { _mm_mul_pd (a.low, b.low), _mm_mul_pd (a.high, b.high) };
