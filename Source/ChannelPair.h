@@ -37,30 +37,13 @@ inline Lanes softClip2 (Lanes x)
 // with a shorter chain. Code with Exp<true> only runs inlined into a
 // function built for those instructions (gnu::target, gnu::flatten).
 template <bool withFma>
-struct Exp
-{
-    static Lanes low2 (Lanes x)
-    {
-#if defined(ANVELORA_FAST_EXP_AVX2)
-        if constexpr (withFma)
-            return FastExp::fastExp2Fma (x);
-        else
-#endif
-            return FastExp::fastExp2 (x);
-    }
-};
+using Exp = Lane::Exp<withFma>;
 
 using PlainExp = Exp<false>;
 
 inline Lanes broadcast (float x)
 {
     return Lanes (x);
-}
-
-// Lanes 0 and 1 of a pair of doubles, as floats (lanes 2 and 3 are 0).
-inline Lanes toFloats (__m128d v)
-{
-    return Lane::narrow (v);
 }
 
 // Four samples of each channel as the pairs of the four sample times (each
@@ -199,62 +182,21 @@ struct SallenKeyPair : SallenKeySteps<Lanes>
     }
 };
 
-// The tube curve with each lane's own working point and distortion.
-struct TubeCurvePair
-{
-    __m128d minusD;
-    Lanes Q, offset, atWorkingPoint;
-
-    void load (const DriveStage::TubeCurve& l, const DriveStage::TubeCurve& r)
-    {
-        minusD = _mm_setr_pd (-l.d, -r.d);
-        Q = pair (l.Q, r.Q);
-        offset = pair (l.offset, r.offset);
-        atWorkingPoint = pair (l.atWorkingPoint, r.atWorkingPoint);
-    }
-
-    template <typename E = PlainExp>
-    Lanes apply (Lanes x, Lanes gain) const
-    {
-        return atInput<E> (_mm_mul_ps (x, gain));
-    }
-
-    // With a gain of 1: x * 1 == x for every float.
-    template <typename E = PlainExp>
-    Lanes apply (Lanes x) const
-    {
-        return atInput<E> (x);
-    }
-
-private:
-    template <typename E>
-    Lanes atInput (Lanes e) const
-    {
-        const Lanes z = _mm_sub_ps (e, Q);
-        const Lanes argument = toFloats (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
-        const Lanes denominator = _mm_sub_ps (broadcast (1.0f), E::low2 (argument));
-        const Lanes y = _mm_add_ps (_mm_div_ps (z, denominator), offset);
-        // Known before the division ends, and hardly ever set: a branch keeps
-        // the select off the path to the next step.
-        const Lanes atQ = _mm_or_ps (_mm_cmpeq_ps (e, Q), _mm_cmpeq_ps (denominator, _mm_setzero_ps()));
-        return (_mm_movemask_ps (atQ) & 3) == 0 ? y : select (atQ, atWorkingPoint, y);
-    }
-};
-
 struct TubePair
 {
     Lanes G, level;
-    TubeCurvePair forward, mirrored;
+    // Each lane's own working point and distortion.
+    DriveStage::TubeCurveLanes<Lanes> forward, mirrored;
     // A working point of 0 takes the general curve: lane by lane.
     bool lanes = true;
     const DriveStage::TubeShaper *left = nullptr, *right = nullptr;
 
     void load (const DriveStage::TubeShaper& l, const DriveStage::TubeShaper& r)
     {
-        G = pair (l.G, r.G);
-        level = pair (l.level, r.level);
-        forward.load (l.forward, r.forward);
-        mirrored.load (l.mirrored, r.mirrored);
+        G = Lanes (l.G, r.G);
+        level = Lanes (l.level, r.level);
+        forward = forward.of (l.forward, r.forward);
+        mirrored = mirrored.of (l.mirrored, r.mirrored);
         lanes = l.Q != 0.0f && r.Q != 0.0f;
         left = &l;
         right = &r;
@@ -266,7 +208,7 @@ struct TubePair
         if (! lanes)
             return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
 
-        return mirrored.apply<E> (forward.apply<E> (x, G));
+        return DriveStage::tubePasses<E> (forward, mirrored, G, x);
     }
 };
 } // namespace ChannelPair

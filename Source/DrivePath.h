@@ -149,41 +149,12 @@ public:
     void tubeInputs4 (const float* biasRamp, const float* driveRamp, const float* morphRamp, const float* g,
                       const float* e, TubeInputs* in)
     {
+        using L = Lane::Four;
         const auto& p = shared.p;
-        const __m128 e4 = _mm_loadu_ps (e);
-        const __m128d eLow = _mm_cvtps_pd (e4), eHigh = _mm_cvtps_pd (_mm_movehl_ps (e4, e4));
-
-        // tubeBias
-        const __m128d biasDepth = _mm_set1_pd (static_cast<double> (8.0f * (p.biasModAmount - 0.5f)));
-        const __m128d offset = _mm_set1_pd (0.005), quarter = _mm_set1_pd (0.25);
-        const __m128 bias4 = _mm_mul_ps (_mm_set1_ps (4.0f), _mm_loadu_ps (biasRamp));
-        auto biasHalf = [&] (__m128 ramp, __m128d eHalf)
-        {
-            const __m128d modulation = _mm_mul_pd (biasDepth, _mm_add_pd (eHalf, offset));
-            return _mm_cvtpd_ps (_mm_add_pd (_mm_add_pd (_mm_cvtps_pd (ramp), quarter), modulation));
-        };
-        const __m128 c = clamp4 (
-            0.25f, 1.0f, _mm_movelh_ps (biasHalf (bias4, eLow), biasHalf (_mm_movehl_ps (bias4, bias4), eHigh)));
-
-        // tubeDistortion
-        const __m128 morphE = _mm_mul_ps (_mm_set1_ps (p.morphModDepth), e4);
-        const __m128 morph4 = _mm_loadu_ps (morphRamp);
-        const __m128d tenth = _mm_set1_pd (0.1), oneAndHalf = _mm_set1_pd (1.5);
-        auto distortionHalf = [&] (__m128 ramp, __m128 modulation)
-        {
-            const __m128d modulated =
-                _mm_add_pd (_mm_add_pd (_mm_cvtps_pd (ramp), quarter), _mm_mul_pd (tenth, _mm_cvtps_pd (modulation)));
-            return _mm_cvtpd_ps (_mm_mul_pd (oneAndHalf, modulated));
-        };
-        const __m128 D =
-            clamp4 (0.375f, 1.875f,
-                    _mm_movelh_ps (distortionHalf (morph4, morphE),
-                                   distortionHalf (_mm_movehl_ps (morph4, morph4), _mm_movehl_ps (morphE, morphE))));
-
-        // tubeWorkingPoint
-        const __m128 Q = _mm_xor_ps (
-            _mm_set1_ps (-0.0f),
-            _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), c), _mm_set1_ps (-9.0f)), _mm_set1_ps (10.0f)));
+        const L e4 = _mm_loadu_ps (e);
+        const L c = tubeBias (L (_mm_loadu_ps (biasRamp)), p.biasModAmount, e4);
+        const L D = tubeDistortion (L (_mm_loadu_ps (morphRamp)), p.morphModDepth, e4);
+        const L Q = tubeWorkingPoint (c);
 
         // tubeGain's exponents; its powers in order (it remembers the last).
         const __m128 exponents = _mm_div_ps (
@@ -278,14 +249,6 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
-    // clampTo on four lanes, NaN passing through as there.
-    static __m128 clamp4 (float lower, float upper, __m128 value)
-    {
-        return _mm_min_ps (_mm_set1_ps (upper), _mm_max_ps (_mm_set1_ps (lower), value));
-    }
-#endif
-
     void setDriveFilter (FrameValues& v, float cut, float res, float saturation) const
     {
         v.driveCut = clampTo (30.0f, shared.ceiling, cut);

@@ -157,17 +157,11 @@ struct TransistorShaper
     }
 };
 
-// tubeTransfer with its terms that depend only on (dist, Q) worked out once
-// per host-rate sample; gives exactly tubeTransfer's results.
-struct TubeCurve
+// The tube curve with its terms worked out once per host-rate sample: what
+// tubeTransfer gives.
+struct TubeCurve : TubeTerms
 {
     float dist = 1.0f;
-    double d = 1.0;
-    float Q = -1.0f;
-    float offset = 0.0f;         // Q / (1 - exp(d Q))
-    float atWorkingPoint = 0.0f; // the value where e == Q
-    float limit = 1.0f;          // 1 / d
-
     bool valid = false;
 
     // Settled parameters give the same curve at every host-rate sample.
@@ -176,93 +170,65 @@ struct TubeCurve
         return valid && sameBits (distortion, dist) && sameBits (workingPoint, Q);
     }
 
-    // The argument of the exponential in the offset's denominator.
-    static float offsetExponent (float distortion, float workingPoint)
-    {
-        return static_cast<float> ((static_cast<double> (distortion) + 1e-7) * static_cast<double> (workingPoint));
-    }
-
     void set (float distortion, float workingPoint)
     {
         if (! holds (distortion, workingPoint))
             set (distortion, workingPoint, std::exp (offsetExponent (distortion, workingPoint)));
     }
 
-    // set with the exponential of offsetExponent already worked out (for
+    // set with the exponential of offsetExponent (the argument of the
+    // exponential in the offset's denominator) already worked out (for
     // several curves at once).
     void set (float distortion, float workingPoint, float offsetExp)
     {
+        static_cast<TubeTerms&> (*this) = TubeTerms (distortion, workingPoint, offsetExp);
         valid = true;
         dist = distortion;
-        Q = workingPoint;
-        d = static_cast<double> (dist) + 1e-7;
-        limit = static_cast<float> (1.0 / d);
-        const float offsetDenominator = 1.0f - offsetExp;
-        offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
-        atWorkingPoint = static_cast<float> (1.0 / d + static_cast<double> (offset));
     }
 
-    float operator() (float x, float gain) const
+    // The curve at e = x gain.
+    template <typename E = Lane::Exp<false>>
+    float at (float e) const
     {
-        const float e = x * gain;
-
         if (Q == 0.0f)
-            return tubeTransfer (x, gain, dist, Q);
+            return tubeCurveAtZero (e, d);
 
-        const float z = e - Q;
-        const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (z)));
-
-        if (e == Q || denominator == 0.0f)
-            return atWorkingPoint;
-
-        return z / denominator + offset;
+        return tubeCurve<E> (e, *this);
     }
 
-#if defined(__SSE2__)
-    // operator() on four samples with the same IEEE operations per lane and
-    // FastExp's exponential, which gives the library's floats: so the same
-    // results. Only for a working point other than 0.
-    __m128 apply4 (__m128 x, float gain) const
-    {
-        const __m128 e = _mm_mul_ps (x, _mm_set1_ps (gain));
-        const __m128 q = _mm_set1_ps (Q);
-        const __m128 z = _mm_sub_ps (e, q);
-        const __m128d minusD = _mm_set1_pd (-d);
-        const __m128 argLow = _mm_cvtpd_ps (_mm_mul_pd (minusD, _mm_cvtps_pd (z)));
-        const __m128 argHigh = _mm_cvtpd_ps (_mm_mul_pd (minusD, _mm_cvtps_pd (_mm_movehl_ps (z, z))));
-        const __m128 denominator = _mm_sub_ps (_mm_set1_ps (1.0f), FastExp::fastExp4 (_mm_movelh_ps (argLow, argHigh)));
-        const __m128 y = _mm_add_ps (_mm_div_ps (z, denominator), _mm_set1_ps (offset));
-        const __m128 atQ = _mm_or_ps (_mm_cmpeq_ps (e, q), _mm_cmpeq_ps (denominator, _mm_setzero_ps()));
-        return _mm_or_ps (_mm_and_ps (atQ, _mm_set1_ps (atWorkingPoint)), _mm_andnot_ps (atQ, y));
-    }
-#endif
-
-#if defined(ANVELORA_FAST_EXP_AVX2)
-    // apply4 on eight samples with AVX2 (only where the processor has it): the
-    // first four with the curve low, the last four with high.
-    [[gnu::target ("avx2")]] static __m256 halves (float l, float h)
-    {
-        return _mm256_set_m128 (_mm_set1_ps (h), _mm_set1_ps (l));
-    }
-
-    [[gnu::target ("avx2")]] static __m256 apply8 (const TubeCurve& low, const TubeCurve& high, __m256 x, __m256 gain)
-    {
-        const __m256 e = _mm256_mul_ps (x, gain);
-        const __m256 q = halves (low.Q, high.Q);
-        const __m256 z = _mm256_sub_ps (e, q);
-        const __m128 argLow =
-            _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-low.d), _mm256_cvtps_pd (_mm256_castps256_ps128 (z))));
-        const __m128 argHigh =
-            _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (-high.d), _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1))));
-        const __m256 denominator =
-            _mm256_sub_ps (_mm256_set1_ps (1.0f), FastExp::fastExp8 (_mm256_set_m128 (argHigh, argLow)));
-        const __m256 y = _mm256_add_ps (_mm256_div_ps (z, denominator), halves (low.offset, high.offset));
-        const __m256 atQ = _mm256_or_ps (_mm256_cmp_ps (e, q, _CMP_EQ_OQ),
-                                         _mm256_cmp_ps (denominator, _mm256_setzero_ps(), _CMP_EQ_OQ));
-        return _mm256_blendv_ps (y, halves (low.atWorkingPoint, high.atWorkingPoint), atQ);
-    }
-#endif
+    float operator() (float x, float gain) const { return at (x * gain); }
 };
+
+// TubeCurve's terms in the lanes of L, for a working point other than 0 in
+// every lane.
+template <typename L>
+struct TubeCurveLanes
+{
+    Lane::Wide<L> minusD;
+    L Q, offset, atWorkingPoint;
+
+    // From one curve for every lane, or from one per channel (Two) or per
+    // half (Eight).
+    template <typename... C>
+    static TubeCurveLanes of (const C&... c)
+    {
+        return { Lane::Wide<L> (c.minusD...), L (c.Q...), L (c.offset...), L (c.atWorkingPoint...) };
+    }
+
+    template <typename E = Lane::Exp<false>>
+    [[gnu::always_inline]] L at (const L& e) const
+    {
+        return tubeCurve<E> (e, *this);
+    }
+};
+
+// The tube's two passes: the curve at x G, then the mirrored curve at its
+// result (gain 1: y * 1 == y).
+template <typename E = Lane::Exp<false>, typename L, typename Curve>
+[[gnu::always_inline]] inline L tubePasses (const Curve& forward, const Curve& mirrored, const L& G, const L& x)
+{
+    return mirrored.template at<E> (forward.template at<E> (x * G));
+}
 
 // Tube model: the tube curve twice, the second pass mirrored, then a level
 // compensation that follows the distortion factor.
@@ -305,22 +271,19 @@ struct TubeShaper
         level = 0.65f * ((D - 0.375f) * 2.0f + 1.0f);
     }
 
-    float passes (float x) const { return mirrored (forward (x, G), 1.0f); }
+    float passes (float x) const { return tubePasses (forward, mirrored, G, x); }
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-    // passes on eight samples: the first four with low's curves, the last
-    // four with high's (the same shaper for both, or two host-rate samples'
-    // shapers at factor 4). Both working points must be other than 0.
-    [[gnu::target ("avx2")]] static void passes8 (const TubeShaper& low, const TubeShaper& high, float* x)
+    // passes on eight samples (only where FastExp::hasAvx2): the first four
+    // with low's curves, the last four with high's (the same shaper for both,
+    // or two host-rate samples' shapers at factor 4). Both working points
+    // must be other than 0.
+    [[gnu::target ("avx2"), gnu::flatten]] static void passes8 (const TubeShaper& low, const TubeShaper& high, float* x)
     {
-        const __m256 gain = TubeCurve::halves (low.G, high.G);
-        const __m256 y = TubeCurve::apply8 (low.forward, high.forward, _mm256_loadu_ps (x), gain);
-        _mm256_storeu_ps (x, TubeCurve::apply8 (low.mirrored, high.mirrored, y, _mm256_set1_ps (1.0f)));
-    }
-
-    void passes8 (float* x) const
-    {
-        passes8 (*this, *this, x);
+        using L = Lane::Eight;
+        const auto forward = TubeCurveLanes<L>::of (low.forward, high.forward);
+        const auto mirrored = TubeCurveLanes<L>::of (low.mirrored, high.mirrored);
+        _mm256_storeu_ps (x, tubePasses (forward, mirrored, L (low.G, high.G), L (_mm256_loadu_ps (x))));
     }
 #endif
 
@@ -333,13 +296,18 @@ struct TubeShaper
 #if defined(ANVELORA_FAST_EXP_AVX2)
         if (instructions.avx2() && Q != 0.0f)
             for (; i + 8 <= n; i += 8)
-                passes8 (x + i);
+                passes8 (*this, *this, x + i);
 #endif
 
 #if defined(__SSE2__)
         if (Q != 0.0f)
+        {
+            using L = Lane::Four;
+            const auto f = TubeCurveLanes<L>::of (forward), m = TubeCurveLanes<L>::of (mirrored);
+
             for (; i + 4 <= n; i += 4)
-                _mm_storeu_ps (x + i, mirrored.apply4 (forward.apply4 (_mm_loadu_ps (x + i), G), 1.0f));
+                _mm_storeu_ps (x + i, tubePasses (f, m, L (G), L (_mm_loadu_ps (x + i))));
+        }
 #endif
 
         for (; i < n; ++i)
@@ -391,20 +359,28 @@ struct DecibelGain
     }
 };
 
-inline float tubeBias (float tubeBiasRamp, float biasModAmount, float e)
+// The tube model's inputs at a host-rate sample (Lane::One) or at four
+// (Lane::Four), from the ramps' values and the detector's power ratio e: the
+// bias c, the distortion factor D and the working point Q.
+template <typename L>
+L tubeBias (L tubeBiasRamp, float biasModAmount, L e)
 {
-    const double modulation = static_cast<double> (8.0f * (biasModAmount - 0.5f)) * (static_cast<double> (e) + 0.005);
-    return clampTo (0.25f, 1.0f, static_cast<float> (static_cast<double> (4.0f * tubeBiasRamp) + 0.25 + modulation));
+    using W = Lane::Wide<L>;
+    const W modulation = W (static_cast<double> (8.0f * (biasModAmount - 0.5f))) * (Lane::widen (e) + W (0.005));
+    return Lane::clamp (0.25f, 1.0f, Lane::narrow (Lane::widen (L (4.0f) * tubeBiasRamp) + W (0.25) + modulation));
 }
 
-inline float tubeDistortion (float morphRamp, float morphModDepth, float e)
+template <typename L>
+L tubeDistortion (L morphRamp, float morphModDepth, L e)
 {
-    const double modulated = static_cast<double> (morphRamp) + 0.25 + 0.1 * static_cast<double> (morphModDepth * e);
-    return clampTo (0.375f, 1.875f, static_cast<float> (1.5 * modulated));
+    using W = Lane::Wide<L>;
+    const W modulated = Lane::widen (morphRamp) + W (0.25) + W (0.1) * Lane::widen (L (morphModDepth) * e);
+    return Lane::clamp (0.375f, 1.875f, Lane::narrow (W (1.5) * modulated));
 }
 
-inline float tubeWorkingPoint (float c)
+template <typename L>
+L tubeWorkingPoint (L c)
 {
-    return -((1.0f - c) * -9.0f + 10.0f);
+    return -((L (1.0f) - c) * L (-9.0f) + L (10.0f));
 }
 } // namespace DriveStage

@@ -183,6 +183,25 @@ inline __m128 fastExp4 (__m128 x)
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 
+namespace detail
+{
+// fastExp2 over its kernel in double: expPair, or expPairFma (which inlines
+// only where this lands in code built for AVX2 and FMA: fastExp2Fma).
+template <__m128d (*inDouble) (__m128d)>
+inline __m128 exp2Over (__m128 x)
+{
+    const __m128d y = inDouble (_mm_cvtps_pd (x));
+
+    if (((hardLanes (x, y, y) | outsideLanes (x)) & 3) == 0)
+        return _mm_cvtpd_ps (y);
+
+    const __m128d clamped = inDouble (_mm_cvtps_pd (clamp (x)));
+    const int hard = hardLanes (x, clamped, clamped) & 3;
+    const __m128 result = _mm_cvtpd_ps (clamped);
+    return hard == 0 ? result : fromLibrary (x, result, hard);
+}
+} // namespace detail
+
 // Lanes 0 and 1 only, for half the work; lanes 2 and 3 of x are not looked
 // at, those of the result are 0.
 //
@@ -193,15 +212,7 @@ inline __m128 fastExp4 (__m128 x)
 // the clamped form run, beside a test that does not hold up the common case.
 inline __m128 fastExp2 (__m128 x)
 {
-    const __m128d y = detail::expPair (_mm_cvtps_pd (x));
-
-    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
-        return _mm_cvtpd_ps (y);
-
-    const __m128d clamped = detail::expPair (_mm_cvtps_pd (detail::clamp (x)));
-    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
-    const __m128 result = _mm_cvtpd_ps (clamped);
-    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+    return detail::exp2Over<detail::expPair> (x);
 }
 #endif
 
@@ -316,17 +327,9 @@ namespace detail
 } // namespace detail
 
 // fastExp2 through expPairFma (only where hasFma): the same floats.
-[[gnu::target ("avx2,fma")]] inline __m128 fastExp2Fma (__m128 x)
+[[gnu::target ("avx2,fma"), gnu::flatten]] inline __m128 fastExp2Fma (__m128 x)
 {
-    const __m128d y = detail::expPairFma (_mm_cvtps_pd (x));
-
-    if (((detail::hardLanes (x, y, y) | detail::outsideLanes (x)) & 3) == 0)
-        return _mm_cvtpd_ps (y);
-
-    const __m128d clamped = detail::expPairFma (_mm_cvtps_pd (detail::clamp (x)));
-    const int hard = detail::hardLanes (x, clamped, clamped) & 3;
-    const __m128 result = _mm_cvtpd_ps (clamped);
-    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+    return detail::exp2Over<detail::expPairFma> (x);
 }
 #endif
 

@@ -9,6 +9,13 @@
 //
 // The steps that run in double precision say so with widen and narrow: a Two
 // cannot be mixed with a double, and its doubles are a type of their own.
+//
+// Lane::Eight, eight lanes of AVX2, exists only where FastExp has its AVX2
+// forms: its operations are built for AVX2, so a step runs on it only inlined
+// into a function built for AVX2 ([[gnu::target ("avx2"), gnu::flatten]]),
+// called where FastExp::hasAvx2.
+
+#include "FastExp.h"
 
 #include <cmath>
 #include <type_traits>
@@ -30,6 +37,24 @@ inline float sqrt (float x)
 inline float select (bool mask, float ifSet, float otherwise)
 {
     return mask ? ifSet : otherwise;
+}
+
+// value within [lower, upper]; NaN stays NaN.
+inline float clamp (float lower, float upper, float value)
+{
+    return value < lower ? lower : (upper < value ? upper : value);
+}
+
+// select where the mask is hardly ever set: a branch.
+inline float selectRarely (bool mask, float ifSet, float otherwise)
+{
+    return mask ? ifSet : otherwise;
+}
+
+// e^x: the C library's. exp2 and expFma (Two) give the same floats.
+inline float exp (float x)
+{
+    return std::exp (x);
 }
 
 // The deliberate steps in double precision.
@@ -64,14 +89,24 @@ struct Sse
         : v (_mm_set1_ps (x))
     {
     }
+    // Two channels' values (Two only): as pair.
+    template <int m = n, std::enable_if_t<m == 2, int> = 0>
+    Sse (float left, float right)
+        : v (_mm_setr_ps (left, right, left, right))
+    {
+    }
     operator __m128() const { return v; }
 
     friend Sse operator+ (Sse a, Sse b) { return _mm_add_ps (a.v, b.v); }
     friend Sse operator- (Sse a, Sse b) { return _mm_sub_ps (a.v, b.v); }
     friend Sse operator* (Sse a, Sse b) { return _mm_mul_ps (a.v, b.v); }
     friend Sse operator/ (Sse a, Sse b) { return _mm_div_ps (a.v, b.v); }
+    friend Sse operator- (Sse a) { return _mm_xor_ps (_mm_set1_ps (-0.0f), a.v); }
     // A mask: every bit set in the lanes where the comparison holds.
     friend Sse operator<(Sse a, Sse b) { return _mm_cmplt_ps (a.v, b.v); }
+    friend Sse operator== (Sse a, Sse b) { return _mm_cmpeq_ps (a.v, b.v); }
+    // Of two masks: set where either is.
+    friend Sse operator| (Sse a, Sse b) { return _mm_or_ps (a.v, b.v); }
 };
 
 // Steps call these qualified (Lane::sqrt), whatever their lane type.
@@ -81,14 +116,44 @@ inline Sse<n> sqrt (Sse<n> x)
     return _mm_sqrt_ps (x.v);
 }
 
+// minps and maxps return their second operand when one is NaN: NaN stays NaN.
+template <int n>
+inline Sse<n> clamp (float lower, float upper, Sse<n> value)
+{
+    return _mm_min_ps (_mm_set1_ps (upper), _mm_max_ps (_mm_set1_ps (lower), value.v));
+}
+
 template <int n>
 inline Sse<n> select (Sse<n> mask, Sse<n> ifSet, Sse<n> otherwise)
 {
     return _mm_or_ps (_mm_and_ps (mask.v, ifSet.v), _mm_andnot_ps (mask.v, otherwise.v));
 }
 
+// select where the mask is hardly ever set. On a Two a test of lanes 0 and
+// 1 keeps the select off the path to the next step; a Four (whole blocks of
+// samples, nothing waiting) takes the select.
+template <int n>
+inline Sse<n> selectRarely (Sse<n> mask, Sse<n> ifSet, Sse<n> otherwise)
+{
+    if constexpr (n == 2)
+        return (_mm_movemask_ps (mask.v) & 3) == 0 ? otherwise : select (mask, ifSet, otherwise);
+    else
+        return select (mask, ifSet, otherwise);
+}
+
 using Two = Sse<2>;
 using Four = Sse<4>;
+
+// FastExp's: lanes 2 and 3 of a Two's result are 0.
+inline Two exp (Two x)
+{
+    return FastExp::fastExp2 (x.v);
+}
+
+inline Four exp (Four x)
+{
+    return FastExp::fastExp4 (x.v);
+}
 
 // Lanes 0 and 1 of a Two in double precision.
 struct TwoDoubles
@@ -98,6 +163,10 @@ struct TwoDoubles
     TwoDoubles() = default;
     TwoDoubles (__m128d x)
         : v (x)
+    {
+    }
+    TwoDoubles (double left, double right)
+        : v (_mm_setr_pd (left, right))
     {
     }
 
@@ -147,7 +216,170 @@ inline double lane1 (TwoDoubles x)
 {
     return _mm_cvtsd_f64 (_mm_unpackhi_pd (x.v, x.v));
 }
+
+// A Four's lanes in double precision: lanes 0 and 1, and 2 and 3.
+struct FourDoubles
+{
+    __m128d low, high;
+
+    FourDoubles() = default;
+    FourDoubles (__m128d l, __m128d h)
+        : low (l),
+          high (h)
+    {
+    }
+    explicit FourDoubles (double x)
+        : low (_mm_set1_pd (x)),
+          high (low)
+    {
+    }
+
+    friend FourDoubles operator+ (FourDoubles a, FourDoubles b)
+    {
+        return { _mm_add_pd (a.low, b.low), _mm_add_pd (a.high, b.high) };
+    }
+    friend FourDoubles operator* (FourDoubles a, FourDoubles b)
+    {
+        return { _mm_mul_pd (a.low, b.low), _mm_mul_pd (a.high, b.high) };
+    }
+};
+
+inline FourDoubles widen (Four x)
+{
+    return { _mm_cvtps_pd (x.v), _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)) };
+}
+
+inline Four narrow (FourDoubles x)
+{
+    return _mm_movelh_ps (_mm_cvtpd_ps (x.low), _mm_cvtpd_ps (x.high));
+}
 #endif
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+// Two's exponential with a shorter chain where the processor has AVX2 and FMA
+// (FastExp::hasFma): the same floats. Built for those instructions.
+[[gnu::target ("avx2,fma")]] inline Two expFma (Two x)
+{
+    return FastExp::fastExp2Fma (x.v);
+}
+
+// Eight lanes of an AVX2 register; the two-value constructor fills lanes 0
+// to 3 with the first, 4 to 7 with the second (two samples' settings).
+struct Eight
+{
+    __m256 v;
+
+    Eight() = default;
+    [[gnu::target ("avx2")]] Eight (__m256 x)
+        : v (x)
+    {
+    }
+    [[gnu::target ("avx2")]] explicit Eight (float x)
+        : v (_mm256_set1_ps (x))
+    {
+    }
+    [[gnu::target ("avx2")]] Eight (float low, float high)
+        : v (_mm256_set_m128 (_mm_set1_ps (high), _mm_set1_ps (low)))
+    {
+    }
+    [[gnu::target ("avx2")]] operator __m256() const { return v; }
+};
+
+[[gnu::target ("avx2")]] inline Eight operator+ (Eight a, Eight b)
+{
+    return _mm256_add_ps (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight operator- (Eight a, Eight b)
+{
+    return _mm256_sub_ps (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight operator* (Eight a, Eight b)
+{
+    return _mm256_mul_ps (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight operator/ (Eight a, Eight b)
+{
+    return _mm256_div_ps (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight operator== (Eight a, Eight b)
+{
+    return _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ);
+}
+
+[[gnu::target ("avx2")]] inline Eight operator| (Eight a, Eight b)
+{
+    return _mm256_or_ps (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight select (Eight mask, Eight ifSet, Eight otherwise)
+{
+    return _mm256_blendv_ps (otherwise.v, ifSet.v, mask.v);
+}
+
+[[gnu::target ("avx2")]] inline Eight selectRarely (Eight mask, Eight ifSet, Eight otherwise)
+{
+    return select (mask, ifSet, otherwise);
+}
+
+[[gnu::target ("avx2")]] inline Eight exp (Eight x)
+{
+    return FastExp::fastExp8 (x.v);
+}
+
+// An Eight's lanes in double precision: lanes 0 to 3, and 4 to 7.
+struct EightDoubles
+{
+    __m256d low, high;
+
+    EightDoubles() = default;
+    [[gnu::target ("avx2")]] EightDoubles (__m256d l, __m256d h)
+        : low (l),
+          high (h)
+    {
+    }
+    [[gnu::target ("avx2")]] EightDoubles (double l, double h)
+        : low (_mm256_set1_pd (l)),
+          high (_mm256_set1_pd (h))
+    {
+    }
+};
+
+[[gnu::target ("avx2")]] inline EightDoubles operator* (EightDoubles a, EightDoubles b)
+{
+    return { _mm256_mul_pd (a.low, b.low), _mm256_mul_pd (a.high, b.high) };
+}
+
+[[gnu::target ("avx2")]] inline EightDoubles widen (Eight x)
+{
+    return { _mm256_cvtps_pd (_mm256_castps256_ps128 (x.v)), _mm256_cvtps_pd (_mm256_extractf128_ps (x.v, 1)) };
+}
+
+[[gnu::target ("avx2")]] inline Eight narrow (EightDoubles x)
+{
+    return _mm256_set_m128 (_mm256_cvtpd_ps (x.high), _mm256_cvtpd_ps (x.low));
+}
+#endif
+
+// The exponential a step takes: exp, or with withFma (a Two, in code built
+// for AVX2 and FMA) expFma.
+template <bool withFma>
+struct Exp
+{
+    template <typename L>
+    static L of (const L& x)
+    {
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if constexpr (withFma)
+            return expFma (x);
+        else
+#endif
+            return exp (x);
+    }
+};
 
 // The type of the lanes' doubles: double for One, TwoDoubles for Two.
 template <typename L>
@@ -157,6 +389,9 @@ template <typename L>
 constexpr bool isLane = std::is_same_v<L, One>
 #if defined(__SSE2__)
                         || std::is_same_v<L, Two> || std::is_same_v<L, Four>
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+                        || std::is_same_v<L, Eight>
 #endif
     ;
 } // namespace Lane

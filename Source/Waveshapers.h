@@ -89,34 +89,75 @@ inline float fastPow10 (float x)
     return std::exp (fastPow10Exponent (x));
 }
 
-// Asymmetric exponential tube curve with working point Q. A negative dist
-// mirrors it. At the removable singularities (where the exponential rounds
-// to exactly 1) each quotient z / (1 - exp(-d z)) takes its limit 1 / d.
+// Asymmetric exponential tube curve with a working point Q other than 0, on
+// any lane type: at e = x gain, z / (1 - exp(-d z)) + offset with z = e - Q,
+// d = dist + 1e-7 in double (t.minusD = -d) and the other terms of t (see
+// TubeTerms). Where the exponential rounds to exactly 1 (a removable
+// singularity) and at e == Q it takes its limit there, t.atWorkingPoint. E
+// picks the exponential (Lane::Exp). The terms are read where they are used,
+// which keeps fewer registers busy in the feedback recursion.
+template <typename E = Lane::Exp<false>, typename L, typename Terms>
+[[gnu::always_inline]] inline L tubeCurve (const L& e, const Terms& t)
+{
+    static_assert (Lane::isLane<L>);
+    const L z = e - t.Q;
+    const L denominator = L (1.0f) - E::of (Lane::narrow (t.minusD * Lane::widen (z)));
+    const L y = z / denominator + t.offset;
+    // Known before the division ends, and hardly ever set.
+    return Lane::selectRarely ((e == t.Q) | (denominator == L (0.0f)), t.atWorkingPoint, y);
+}
+
+// The terms of the tube curve that depend only on the distortion and the
+// working point, given offsetExp = exp(offsetExponent (dist, Q)).
+struct TubeTerms
+{
+    float Q = -1.0f;
+    double d = 1.0;              // dist + 1e-7
+    double minusD = -1.0;        // -d
+    float limit = 1.0f;          // 1 / d
+    float offset = 0.0f;         // Q / (1 - exp(d Q))
+    float atWorkingPoint = 0.0f; // the value where e == Q
+
+    static float offsetExponent (float dist, float Q)
+    {
+        return static_cast<float> ((static_cast<double> (dist) + 1e-7) * static_cast<double> (Q));
+    }
+
+    TubeTerms() = default;
+
+    TubeTerms (float dist, float workingPoint, float offsetExp)
+        : Q (workingPoint),
+          d (static_cast<double> (dist) + 1e-7),
+          minusD (-d),
+          limit (static_cast<float> (1.0 / d))
+    {
+        const float offsetDenominator = 1.0f - offsetExp;
+        offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
+        atWorkingPoint = static_cast<float> (1.0 / d + static_cast<double> (offset));
+    }
+};
+
+// The curve with a working point of 0: e / (1 - exp(-d e)), 1 / d at its
+// removable singularity.
+inline float tubeCurveAtZero (float e, double d)
+{
+    const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (e)));
+
+    if (e == 0.0f || denominator == 0.0f)
+        return static_cast<float> (1.0 / d);
+
+    return e / denominator;
+}
+
+// The tube curve for any working point. A negative dist mirrors it.
 inline float tubeTransfer (float x, float gain, float dist, float Q)
 {
     const float e = x * gain;
-    const double d = static_cast<double> (dist) + 1e-7;
-    const float limit = static_cast<float> (1.0 / d);
 
     if (Q == 0.0f)
-    {
-        const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (e)));
+        return tubeCurveAtZero (e, static_cast<double> (dist) + 1e-7);
 
-        if (e == 0.0f || denominator == 0.0f)
-            return limit;
-
-        return e / denominator;
-    }
-
-    const float offsetDenominator = 1.0f - std::exp (static_cast<float> (d * static_cast<double> (Q)));
-    const float offset = offsetDenominator != 0.0f ? Q / offsetDenominator : -limit;
-    const float z = e - Q;
-    const float denominator = 1.0f - std::exp (static_cast<float> (-d * static_cast<double> (z)));
-
-    if (e == Q || denominator == 0.0f)
-        return static_cast<float> (1.0 / d + static_cast<double> (offset));
-
-    return z / denominator + offset;
+    return tubeCurve (e, TubeTerms (dist, Q, std::exp (TubeTerms::offsetExponent (dist, Q))));
 }
 
 // The curves below belong to the family but the chain does not use them.
