@@ -125,6 +125,9 @@ private:
     void repaintEditor();
 
     std::unique_ptr<juce::XmlElement> createPresetElement() const;
+    // Whether JUCE's number readers take every value of a state or preset
+    // without overflowing; one they would misread is refused whole.
+    bool numbersReadable (const juce::XmlElement& element) const;
     void applyParameters (const juce::XmlElement& element);
 
     int resamplerTaps = 9;

@@ -26,6 +26,52 @@ bool isInsideOrEqual (const juce::File& folder, const juce::File& root)
     const auto r = normalised (root);
     return f == r || f.isAChildOf (r);
 }
+
+// Counts the digits of the run at p, leading zeros left out, and moves past it.
+int significantDigits (juce::String::CharPointerType& p)
+{
+    while (*p == '0')
+        ++p;
+
+    int digits = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        ++digits;
+
+    return digits;
+}
+
+// JUCE's readers add up a decimal exponent (doubles) or a negated value (ints)
+// in an int: ten significant digits or more overflow it, which is undefined.
+// Ours write exponents of up to three digits and small integers.
+bool exponentsFitJuceReader (const juce::String& number)
+{
+    for (auto p = number.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        if (significantDigits (p) >= 10)
+            return false;
+    }
+
+    return true;
+}
+
+bool integerFitsJuceReader (const juce::String& number)
+{
+    auto p = number.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-')
+        ++p;
+
+    return significantDigits (p) < 10;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> AnveloraAudioProcessor::createPresetElement() const
@@ -46,6 +92,16 @@ void AnveloraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             element->setAttribute (withID->getParameterID(), (double) withID->getValue());
 
     copyXmlToBinary (*element, destData);
+}
+
+bool AnveloraAudioProcessor::numbersReadable (const juce::XmlElement& element) const
+{
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (! exponentsFitJuceReader (element.getStringAttribute (withID->getParameterID())))
+                return false;
+
+    return integerFitsJuceReader (element.getStringAttribute ("presetIndex"));
 }
 
 void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
@@ -84,7 +140,7 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto element = PresetXml::parseBinary (data, sizeInBytes);
 
-    if (element == nullptr || ! element->hasTagName (PresetXml::rootTag))
+    if (element == nullptr || ! element->hasTagName (PresetXml::rootTag) || ! numbersReadable (*element))
         return false;
 
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
@@ -153,7 +209,7 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
         return false;
     }
 
-    const bool isPreset = element->hasTagName (PresetXml::rootTag);
+    const bool isPreset = element->hasTagName (PresetXml::rootTag) && numbersReadable (*element);
 
     if (isPreset)
     {

@@ -140,4 +140,24 @@ inline const std::vector<AttributeDamage>& attributeDamages()
     };
     return damages;
 }
+// Numbers that JUCE's readers would add up past an int: its double reader
+// keeps the exponent in one, its int reader negates the value as one.
+struct NumberOverflow
+{
+    const char* name;
+    bool inParameter; // else in the state's preset index
+    const char* value;
+};
+
+inline const std::vector<NumberOverflow>& numberOverflows()
+{
+    static const std::vector<NumberOverflow> overflows {
+        { "exponent of ten digits", true, "0.25e1000000000" },
+        { "negative exponent of ten digits after leading zeros", true, "2.5e-0001000000000" },
+        { "exponent of twenty digits", true, "2.5E+12345678901234567890" },
+        { "preset index below the smallest int", false, "-2147483648" },
+        { "preset index of twelve digits", false, "100000000000" },
+    };
+    return overflows;
+}
 } // namespace anvelora::test::hostile

@@ -235,6 +235,11 @@ TEST_F (PresetFiles, CraftedFilesChangeNothing)
                                 anvelora::test::hostile::withinBytes (shape, levels, PresetXml::maxPresetFileBytes));
     for (const auto& damage : anvelora::test::hostile::attributeDamages())
         files.emplace_back (damage.name, damage.apply (saved, ParameterIDs::drive));
+    for (const auto& overflow : anvelora::test::hostile::numberOverflows())
+        if (overflow.inParameter)
+            files.emplace_back (overflow.name,
+                                anvelora::test::hostile::replaceAttribute (
+                                    saved, ParameterIDs::drive, "=\"" + juce::String (overflow.value) + "\""));
 
     for (const auto& [name, text] : files)
     {

@@ -439,6 +439,33 @@ TEST (ProjectState, StateWithDamagedAttributesChangesNothing)
     }
 }
 
+// A number that JUCE's readers would overflow on is refused with its state;
+// the exponents and indices that states hold still read.
+TEST (ProjectState, NumbersJuceWouldOverflowOnChangeNothing)
+{
+    AnveloraAudioProcessor p;
+    p.presetIndex = 3;
+    const auto text = stateTextDifferingFrom (p);
+    const auto before = stateOf (p);
+    using anvelora::test::hostile::replaceAttribute;
+
+    for (const auto& overflow : anvelora::test::hostile::numberOverflows())
+    {
+        const auto attribute = overflow.inParameter ? juce::String (ParameterIDs::drive) : juce::String ("presetIndex");
+        const auto blob = blobOfText (replaceAttribute (text, attribute, "=\"" + juce::String (overflow.value) + "\""));
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (stateOf (p) == before) << overflow.name;
+        p.setStateInformation (before.getData(), (int) before.getSize());
+    }
+
+    const auto shortExponents = replaceAttribute (replaceAttribute (text, ParameterIDs::drive, "=\"2.5e-0000001\""),
+                                                  "presetIndex", "=\"000000000012\"");
+    const auto blob = blobOfText (shortExponents);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.25f);
+    EXPECT_EQ (p.presetIndex, 12);
+}
+
 // Copies of a real state, each damaged at one place, load whole or not at all:
 // a refused copy leaves the state byte-identical, an accepted one changes
 // every parameter but at most the one whose attribute the damage hit.
