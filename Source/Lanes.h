@@ -57,6 +57,22 @@ inline float exp (float x)
     return std::exp (x);
 }
 
+// A sample of each channel into the lanes, lane c from channels[c][i], and
+// back: One takes channels[0], Two channels[0] and [1].
+template <typename L>
+L fromChannels (const float* const* channels, int i);
+
+template <>
+inline float fromChannels<float> (const float* const* channels, int i)
+{
+    return channels[0][i];
+}
+
+inline void toChannels (float x, float* const* channels, int i)
+{
+    channels[0][i] = x;
+}
+
 // The deliberate steps in double precision.
 inline double widen (float x)
 {
@@ -215,6 +231,18 @@ inline double lane0 (TwoDoubles x)
 inline double lane1 (TwoDoubles x)
 {
     return _mm_cvtsd_f64 (_mm_unpackhi_pd (x.v, x.v));
+}
+
+template <>
+inline Two fromChannels<Two> (const float* const* channels, int i)
+{
+    return pair (channels[0][i], channels[1][i]);
+}
+
+inline void toChannels (Two x, float* const* channels, int i)
+{
+    channels[0][i] = lane0 (x);
+    channels[1][i] = lane1 (x);
 }
 
 // A Four's lanes in double precision: lanes 0 and 1, and 2 and 3.
