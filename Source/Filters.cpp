@@ -110,10 +110,8 @@ void BiquadFilter::processBlock (const float* in, float* out, int n)
 void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* io, int n)
 {
     BiquadSteps<float> a = first.steps, b = second.steps;
-
-    for (int i = 0; i < n; ++i)
-        io[i] = b.process (a.process (io[i]));
-
+    float* const channels[1] = { io };
+    biquadsInSeries (a, b, channels, n);
     first.steps = a;
     second.steps = b;
 }

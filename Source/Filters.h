@@ -75,6 +75,16 @@ struct BiquadSteps
     }
 };
 
+// first, then second, over a run in place, in one loop: the second's
+// recursion runs alongside the first's instead of after it. On one channel
+// (One) or both (Two): channels as Lane::fromChannels takes them.
+template <typename L>
+void biquadsInSeries (BiquadSteps<L>& first, BiquadSteps<L>& second, float* const* channels, int n)
+{
+    for (int i = 0; i < n; ++i)
+        Lane::toChannels (second.process (first.process (Lane::fromChannels<L> (channels, i))), channels, i);
+}
+
 // One first-order trapezoidal (topology-preserving) section's step with gain
 // G and state s; returns the low-pass output.
 template <typename L>
@@ -168,8 +178,7 @@ public:
     // in and out may be the same buffer.
     void processBlock (const float* in, float* out, int n);
 
-    // first, then second, over a block in place, in one loop: the second's
-    // recursion runs alongside the first's instead of after it.
+    // biquadsInSeries on two filters' steps.
     static void processInSeries (BiquadFilter& first, BiquadFilter& second, float* io, int n);
 
 private:

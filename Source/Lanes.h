@@ -18,6 +18,8 @@
 #include "FastExp.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -51,10 +53,65 @@ inline float selectRarely (bool mask, float ifSet, float otherwise)
     return mask ? ifSet : otherwise;
 }
 
+inline float abs (float x)
+{
+    return std::fabs (x);
+}
+
+// The C library's powf (a, p), without the call where it gives a itself:
+// p == 1 and a +0 or normal (told apart by the bits: with denormals off a
+// subnormal compares equal to 0).
+inline float pow (float a, float p)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &a, sizeof (bits));
+    const bool plain = p == 1.0f && (bits == 0u || (bits >= 0x00800000u && bits < 0x7f800000u));
+    return plain ? a : std::pow (a, p);
+}
+
+// |x| as m 2^exponent, m in [0.5, 1): frexp's. For normal numbers a matter
+// of the bits; zero, subnormals, infinities and NaN take the library call.
+inline float frexp (float x, float& exponent)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &x, sizeof (bits));
+    bits &= 0x7fffffffu;
+
+    if (bits >= 0x00800000u && bits < 0x7f800000u)
+    {
+        exponent = static_cast<float> (static_cast<int> (bits >> 23) - 126);
+        const std::uint32_t mantissa = (bits & 0x007fffffu) | 0x3f000000u;
+        float m = 0.0f;
+        std::memcpy (&m, &mantissa, sizeof (m));
+        return m;
+    }
+
+    int e = 0;
+    const float m = std::frexp (std::fabs (x), &e);
+    exponent = static_cast<float> (e);
+    return m;
+}
+
 // e^x: the C library's. exp2 and expFma (Two) give the same floats.
 inline float exp (float x)
 {
     return std::exp (x);
+}
+
+// A sample of each channel into the lanes, lane c from channels[c][i], and
+// back: One takes channels[0], Two channels[0] and [1].
+template <typename L>
+L fromChannels (const float* const* channels, int i);
+
+template <>
+inline float fromChannels<float> (const float* const* channels, int i)
+{
+    return channels[0][i];
+}
+
+inline void toChannels (float x, float* const* channels, int i)
+{
+    channels[0][i] = x;
 }
 
 // The deliberate steps in double precision.
@@ -105,6 +162,7 @@ struct Sse
     // A mask: every bit set in the lanes where the comparison holds.
     friend Sse operator<(Sse a, Sse b) { return _mm_cmplt_ps (a.v, b.v); }
     friend Sse operator== (Sse a, Sse b) { return _mm_cmpeq_ps (a.v, b.v); }
+    friend Sse operator>= (Sse a, Sse b) { return _mm_cmpge_ps (a.v, b.v); }
     // Of two masks: set where either is.
     friend Sse operator| (Sse a, Sse b) { return _mm_or_ps (a.v, b.v); }
 };
@@ -143,6 +201,65 @@ inline Sse<n> selectRarely (Sse<n> mask, Sse<n> ifSet, Sse<n> otherwise)
 
 using Two = Sse<2>;
 using Four = Sse<4>;
+
+inline Four abs (Four x)
+{
+    return _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+}
+
+// pow lane by lane: the call only in the lanes that need it.
+inline Four pow (Four a, Four p)
+{
+    const __m128i bits = _mm_castps_si128 (a.v);
+    const __m128i zeroOrNormal = _mm_or_si128 (_mm_cmpeq_epi32 (bits, _mm_setzero_si128()),
+                                               _mm_and_si128 (_mm_cmpgt_epi32 (bits, _mm_set1_epi32 (0x007fffff)),
+                                                              _mm_cmplt_epi32 (bits, _mm_set1_epi32 (0x7f800000))));
+    const int plain =
+        _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (p.v, _mm_set1_ps (1.0f)), _mm_castsi128_ps (zeroOrNormal)));
+
+    if (plain == 0xf)
+        return a;
+
+    alignas (16) float level[4], exponent[4];
+    _mm_store_ps (level, a.v);
+    _mm_store_ps (exponent, p.v);
+
+    for (int j = 0; j < 4; ++j)
+        if ((plain & (1 << j)) == 0)
+            level[j] = std::pow (level[j], exponent[j]);
+
+    return _mm_load_ps (level);
+}
+
+// frexp lane by lane: the bits where all four are normal, else the call in
+// the lanes that are not.
+inline Four frexp (Four x, Four& exponent)
+{
+    const __m128i bits = _mm_and_si128 (_mm_castps_si128 (x.v), _mm_set1_epi32 (0x7fffffff));
+    const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (bits, _mm_set1_epi32 (0x007fffff)),
+                                          _mm_cmplt_epi32 (bits, _mm_set1_epi32 (0x7f800000)));
+    exponent = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (126)));
+    __m128 m = _mm_castsi128_ps (
+        _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f000000)));
+    const int mask = _mm_movemask_ps (_mm_castsi128_ps (normal));
+
+    if (mask != 0xf)
+    {
+        alignas (16) float in[4], mantissas[4], exponents[4];
+        _mm_store_ps (in, x.v);
+        _mm_store_ps (mantissas, m);
+        _mm_store_ps (exponents, exponent.v);
+
+        for (int j = 0; j < 4; ++j)
+            if ((mask & (1 << j)) == 0)
+                mantissas[j] = frexp (in[j], exponents[j]);
+
+        m = _mm_load_ps (mantissas);
+        exponent = _mm_load_ps (exponents);
+    }
+
+    return m;
+}
 
 // FastExp's: lanes 2 and 3 of a Two's result are 0.
 inline Two exp (Two x)
@@ -215,6 +332,18 @@ inline double lane0 (TwoDoubles x)
 inline double lane1 (TwoDoubles x)
 {
     return _mm_cvtsd_f64 (_mm_unpackhi_pd (x.v, x.v));
+}
+
+template <>
+inline Two fromChannels<Two> (const float* const* channels, int i)
+{
+    return pair (channels[0][i], channels[1][i]);
+}
+
+inline void toChannels (Two x, float* const* channels, int i)
+{
+    channels[0][i] = lane0 (x);
+    channels[1][i] = lane1 (x);
 }
 
 // A Four's lanes in double precision: lanes 0 and 1, and 2 and 3.

@@ -422,13 +422,7 @@ void AnveloraAudioProcessor::decimateSubBlockPair (int length)
     a.load (*outputHighPassA[0], *outputHighPassA[1]);
     b.load (*outputHighPassB[0], *outputHighPassB[1]);
 
-    for (int m = 0; m < length; ++m)
-    {
-        const Lanes y = b.process (a.process (pair (out[0][m], out[1][m])));
-        out[0][m] = lane0 (y);
-        out[1][m] = lane1 (y);
-    }
-
+    biquadsInSeries<Lanes> (a, b, out, length);
     a.store (*outputHighPassA[0], *outputHighPassA[1]);
     b.store (*outputHighPassB[0], *outputHighPassB[1]);
 #else

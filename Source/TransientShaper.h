@@ -1,7 +1,68 @@
 #pragma once
 
+#include "Lanes.h"
+#include "Waveshapers.h"
+
 #include <memory>
 #include <vector>
+
+// An envelope follower's per-sample step on any lane type, a follower a lane
+// (Lanes.h): the level |x|^exponent, then the one-pole recursion with the
+// attack coefficient where the level is at or above the envelope, else the
+// release one. rest = 1 - coefficient.
+template <typename L>
+struct FollowerSteps
+{
+    L attack, release, attackRest, releaseRest, exponent;
+    L envelope;
+
+    template <typename F, typename... S>
+    static constexpr void eachSetting (F&& f, S&... s)
+    {
+        f (s.attack...), f (s.release...), f (s.attackRest...), f (s.releaseRest...), f (s.exponent...);
+    }
+
+    template <typename F, typename... S>
+    static constexpr void eachState (F&& f, S&... s)
+    {
+        f (s.envelope...);
+    }
+
+    L process (L x)
+    {
+        const L v = Lane::pow (Lane::abs (x), exponent);
+        // Both branches' envelopes, then the one the level picks: the same
+        // operations, but the comparison is off the recursion's path. A NaN
+        // level compares false and so takes the release branch.
+        const L attacked = envelope * attack + attackRest * v;
+        const L released = envelope * release + releaseRest * v;
+        envelope = Lane::select (v >= envelope, attacked, released);
+        return envelope;
+    }
+};
+
+// The transient detector's step after its followers, on any lane type: the
+// fast and slow envelopes' levels (the floor, in double, keeps silence at
+// -70 dB instead of log(0)), their difference in dB weighted by the attack
+// gain where the fast one is at or above the slow one, else by the sustain
+// gain.
+template <typename L>
+L detectorLevel (L envelope)
+{
+    return Lane::narrow (Lane::widen (envelope) + Lane::Wide<L> (1e-7));
+}
+
+template <typename L>
+L decibels (L level)
+{
+    return L (10.0f) * fastLog10 (level);
+}
+
+template <typename L>
+L detectorGain (L fast, L fastDb, L slow, L slowDb, L attackGain, L sustainGain)
+{
+    return Lane::select (fast >= slow, attackGain * (fastDb - slowDb), sustainGain * (slowDb - fastDb));
+}
 
 // One-pole envelope follower with separate attack and release coefficients
 // and a power-law level detector (exponent 1 tracks magnitude, 2 power).
@@ -20,18 +81,15 @@ public:
 
     static float toDecibels (float v);
 
-    float getAttackCoef() const { return attackCoef; }
-    float getReleaseCoef() const { return releaseCoef; }
-    float getEnvelope() const { return envelope; }
+    float getAttackCoef() const { return steps.attack; }
+    float getReleaseCoef() const { return steps.release; }
+    float getEnvelope() const { return steps.envelope; }
 
 private:
     friend class TransientShaper;
 
-    float attackCoef = 0.0f;
-    float releaseCoef = 0.0f;
-    float envelope = 0.0f;
+    FollowerSteps<float> steps { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f };
     float sampleRate = 44100.0f;
-    float exponent = 1.0f;
 };
 
 // Transient detector: a fast and a slow follower over the same signal; their

@@ -46,36 +46,20 @@ inline float fastCos (float x)
 }
 
 // Cubic fit of log2 over the mantissa; about 0.0013 off at powers of two.
-inline float fastLog2 (float x)
+// On any lane type.
+template <typename L>
+inline L fastLog2 (L x)
 {
-    // For normal numbers frexp is a matter of the bits: the same mantissa and
-    // exponent without the library call. Zero, subnormals, infinities and
-    // NaN still go through frexp.
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof (bits));
-    bits &= 0x7fffffffu;
-
-    int exponent = 0;
-    float m = 0.0f;
-
-    if (bits >= 0x00800000u && bits < 0x7f800000u)
-    {
-        exponent = static_cast<int> (bits >> 23) - 126;
-        const std::uint32_t mantissa = (bits & 0x007fffffu) | 0x3f000000u;
-        std::memcpy (&m, &mantissa, sizeof (m));
-    }
-    else
-    {
-        m = std::frexp (std::fabs (x), &exponent);
-    }
-
-    const float p = ((1.2314959f * m - 4.118525f) * m + 6.0219703f) * m - 3.1339645f;
-    return p + static_cast<float> (exponent);
+    L exponent;
+    const L m = Lane::frexp (x, exponent);
+    const L p = ((L (1.2314959f) * m - L (4.118525f)) * m + L (6.0219703f)) * m - L (3.1339645f);
+    return p + exponent;
 }
 
-inline float fastLog10 (float x)
+template <typename L>
+inline L fastLog10 (L x)
 {
-    return fastLog2 (x) * 0.30103f;
+    return fastLog2 (x) * L (0.30103f);
 }
 
 // The exponent of e that fastPow10 takes.
