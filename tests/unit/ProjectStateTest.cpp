@@ -77,6 +77,16 @@ juce::String stateTextDifferingFrom (AnveloraAudioProcessor& target)
     const auto blob = stateOf (source);
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
+
+// Loading the state text leaves p's state as `before`; p is set back to it.
+void expectRefused (AnveloraAudioProcessor& p, const juce::String& text, const juce::MemoryBlock& before,
+                    const juce::String& what)
+{
+    const auto blob = blobOfText (text);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_TRUE (stateOf (p) == before) << what;
+    p.setStateInformation (before.getData(), (int) before.getSize());
+}
 } // namespace
 
 TEST (ProjectState, FreshInstanceHoldsVersionPresetAndThirtyParametersInOrder)
@@ -407,10 +417,8 @@ TEST (ProjectState, CraftedNestingChangesNothing)
     {
         for (const auto levels : anvelora::test::hostile::nestingLevels)
         {
-            const auto blob = blobOfText (shape.make (levels));
-            p.setStateInformation (blob.getData(), (int) blob.getSize());
-            EXPECT_TRUE (stateOf (p) == before) << shape.name << ", " << levels << " levels";
-            p.setStateInformation (before.getData(), (int) before.getSize());
+            expectRefused (p, shape.make (levels), before,
+                           juce::String (shape.name) + ", " + juce::String (levels) + " levels");
         }
     }
 }
@@ -432,10 +440,7 @@ TEST (ProjectState, StateWithDamagedAttributesChangesNothing)
 
     for (const auto& damage : anvelora::test::hostile::attributeDamages())
     {
-        const auto blob = blobOfText (damage.apply (text, ParameterIDs::drive));
-        p.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (stateOf (p) == before) << damage.name;
-        p.setStateInformation (before.getData(), (int) before.getSize());
+        expectRefused (p, damage.apply (text, ParameterIDs::drive), before, damage.name);
     }
 }
 
@@ -452,10 +457,8 @@ TEST (ProjectState, NumbersJuceWouldOverflowOnChangeNothing)
     for (const auto& overflow : anvelora::test::hostile::numberOverflows())
     {
         const auto attribute = overflow.inParameter ? juce::String (ParameterIDs::drive) : juce::String ("presetIndex");
-        const auto blob = blobOfText (replaceAttribute (text, attribute, "=\"" + juce::String (overflow.value) + "\""));
-        p.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (stateOf (p) == before) << overflow.name;
-        p.setStateInformation (before.getData(), (int) before.getSize());
+        expectRefused (p, replaceAttribute (text, attribute, "=\"" + juce::String (overflow.value) + "\""), before,
+                       overflow.name);
     }
 
     const auto shortExponents = replaceAttribute (replaceAttribute (text, ParameterIDs::drive, "=\"2.5e-0000001\""),
