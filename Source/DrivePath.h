@@ -138,7 +138,7 @@ public:
     {
         const auto& p = shared.p;
         const float c = tubeBias (r.tubeBias, p.biasModAmount, e);
-        const float G = tubeGain (g * p.driveModDepth, r.tubeDrive);
+        const float G = tubeGain.ofExponent (tubeGainExponent (g, p.driveModDepth, r.tubeDrive));
         const float D = tubeDistortion (r.morph, p.morphModDepth, e);
         return { G, D, tubeWorkingPoint (c) };
     }
@@ -157,9 +157,7 @@ public:
         const L Q = tubeWorkingPoint (c);
 
         // tubeGain's exponents; its powers in order (it remembers the last).
-        const __m128 exponents = _mm_div_ps (
-            _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (g), _mm_set1_ps (p.driveModDepth)), _mm_loadu_ps (driveRamp)),
-            _mm_set1_ps (10.0f));
+        const L exponents = tubeGainExponent (L (_mm_loadu_ps (g)), p.driveModDepth, L (_mm_loadu_ps (driveRamp)));
 
         alignas (16) float x[4], d[4], q[4];
         _mm_store_ps (x, exponents);

@@ -378,6 +378,14 @@ L tubeDistortion (L morphRamp, float morphModDepth, L e)
     return Lane::clamp (0.375f, 1.875f, Lane::narrow (W (1.5) * modulated));
 }
 
+// The exponent e of the tube's gain 10^e (DecibelGain::ofExponent), from the
+// detector's gain g and the drive ramp, both in dB.
+template <typename L>
+L tubeGainExponent (L g, float driveModDepth, L driveRamp)
+{
+    return (g * L (driveModDepth) + driveRamp) / L (10.0f);
+}
+
 template <typename L>
 L tubeWorkingPoint (L c)
 {

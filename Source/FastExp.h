@@ -13,21 +13,16 @@
 // boundary of 2^-126 too) and NaN are handed to the library. The tests check
 // the result against the library's bit for bit over the range the chain uses.
 //
-// fastExp (one value) and fastExp4 (four) carry out the same operations, so
-// they give the same floats.
+// The kernel (inDouble) is written once over the lanes' doubles, so the one-,
+// two-, four- and eight-value forms carry out the same operations and give
+// the same doubles; the FMA form takes its own steps (Fused) to the same
+// floats.
+
+#include "Lanes.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#if defined(__x86_64__)
-#define ANVELORA_FAST_EXP_AVX2 1
-#include <immintrin.h>
-#endif
 
 namespace FastExp
 {
@@ -73,26 +68,84 @@ inline bool needsLibrary (float x, double y)
            || x != x;
 }
 
+// How the kernel forms k and its multiply-adds: each operation rounded, on
+// every instruction set.
+struct Rounded
+{
+    template <typename W>
+    static W whole (W, W kz)
+    {
+        return kz - W (shift);
+    }
+
+    template <typename W>
+    static W mulAdd (W a, W b, W c)
+    {
+        return a * b + c;
+    }
+};
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+// A shorter chain of latencies (two doubles, in code built for AVX2 and FMA),
+// for the feedback recursion, where each exponential waits for the one
+// before: k by a rounding instruction (the same whole number as through the
+// rounding constant, so the same r), the polynomial in fused multiply-adds.
+// Those round once where Rounded rounds twice, so the double may differ in
+// its last bits; it stays within the same bound of e^x, which is all the
+// midpoint test needs, so the floats are the library's all the same.
+struct Fused
+{
+    static Lane::TwoDoubles whole (Lane::TwoDoubles z, Lane::TwoDoubles) { return Lane::roundToWhole (z); }
+
+    static Lane::TwoDoubles mulAdd (Lane::TwoDoubles a, Lane::TwoDoubles b, Lane::TwoDoubles c)
+    {
+        return Lane::fusedMulAdd (a, b, c);
+    }
+};
+#endif
+
+// e^x in double for one register of doubles (double, Lane::TwoDoubles,
+// FourDoublesAvx2); meaningful for x within [lowest, highest].
+template <typename Steps = Rounded, typename W>
+inline W inDouble (W x)
+{
+    const W z = x * W (invLn2N);
+    const W kz = z + W (shift);
+    const W r = z - Steps::whole (z, kz);
+    const W s = Lane::readTable (table, kz);
+
+    const W r2 = r * r;
+    const W a = Steps::mulAdd (W (c1), r, W (1.0));
+    const W b = Steps::mulAdd (W (c3), r, W (c2));
+    const W c = Steps::mulAdd (W (c5), r, W (c4));
+    return s * Steps::mulAdd (r2, Steps::mulAdd (r2, c, b), a);
+}
+
+#if defined(__SSE2__)
+// A Four's and an Eight's doubles are two registers: one, then the other.
+template <typename Steps = Rounded>
+inline Lane::FourDoubles inDouble (Lane::FourDoubles x)
+{
+    const __m128d low = inDouble<Steps> (Lane::TwoDoubles (x.low)).v;
+    return { low, inDouble<Steps> (Lane::TwoDoubles (x.high)).v };
+}
+#endif
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+template <typename Steps = Rounded>
+[[gnu::target ("avx2")]] inline Lane::EightDoubles inDouble (Lane::EightDoubles x)
+{
+    const __m256d low = inDouble<Steps> (Lane::FourDoublesAvx2 (x.low)).v;
+    return { low, inDouble<Steps> (Lane::FourDoublesAvx2 (x.high)).v };
+}
+#endif
+
 inline double expInDouble (float x)
 {
     // NaN fails both comparisons and passes through.
     x = x < lowest ? lowest : x;
     x = x > highest ? highest : x;
-
-    const double z = static_cast<double> (x) * invLn2N;
-    const double kz = z + shift;
-    const double k = kz - shift;
-    const double r = z - k;
-
-    std::uint64_t kBits = 0;
-    std::memcpy (&kBits, &kz, sizeof (kBits));
-    const std::uint64_t sBits = table[kBits & 63u] + (kBits << 46);
-    double s = 0.0;
-    std::memcpy (&s, &sBits, sizeof (s));
-
-    const double r2 = r * r;
-    const double p = (1.0 + c1 * r) + r2 * ((c2 + c3 * r) + r2 * (c4 + c5 * r));
-    return s * p;
+    return inDouble (static_cast<double> (x));
 }
 
 inline float fastExp (float x)
@@ -102,32 +155,6 @@ inline float fastExp (float x)
 }
 
 #if defined(__SSE2__)
-namespace detail
-{
-inline __m128d expPair (__m128d x)
-{
-    const __m128d sh = _mm_set1_pd (shift);
-    const __m128d z = _mm_mul_pd (x, _mm_set1_pd (invLn2N));
-    const __m128d kz = _mm_add_pd (z, sh);
-    const __m128d k = _mm_sub_pd (kz, sh);
-    const __m128d r = _mm_sub_pd (z, k);
-
-    const __m128i kBits = _mm_castpd_si128 (kz);
-    const int i0 = _mm_cvtsi128_si32 (kBits) & 63;
-    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (kBits, 0xee)) & 63;
-    const __m128i t = _mm_set_epi64x (static_cast<long long> (table[i1]), static_cast<long long> (table[i0]));
-    const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (kBits, 46)));
-
-    const __m128d r2 = _mm_mul_pd (r, r);
-    const __m128d one = _mm_set1_pd (1.0);
-    const __m128d a = _mm_add_pd (one, _mm_mul_pd (_mm_set1_pd (c1), r));
-    const __m128d b = _mm_add_pd (_mm_set1_pd (c2), _mm_mul_pd (_mm_set1_pd (c3), r));
-    const __m128d c = _mm_add_pd (_mm_set1_pd (c4), _mm_mul_pd (_mm_set1_pd (c5), r));
-    const __m128d p = _mm_add_pd (a, _mm_mul_pd (r2, _mm_add_pd (b, _mm_mul_pd (r2, c))));
-    return _mm_mul_pd (s, p);
-}
-} // namespace detail
-
 namespace detail
 {
 // needsLibrary for four lanes of x with their doubles in yLow (lanes 0, 1)
@@ -176,26 +203,25 @@ inline int outsideLanes (__m128 x)
 inline __m128 fastExp4 (__m128 x)
 {
     const __m128 clamped = detail::clamp (x);
-    const __m128d yLow = detail::expPair (_mm_cvtps_pd (clamped));
-    const __m128d yHigh = detail::expPair (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)));
-    const __m128 result = _mm_movelh_ps (_mm_cvtpd_ps (yLow), _mm_cvtpd_ps (yHigh));
-    const int hard = detail::hardLanes (x, yLow, yHigh);
+    const Lane::FourDoubles y = inDouble (Lane::widen (Lane::Four (clamped)));
+    const __m128 result = Lane::narrow (y);
+    const int hard = detail::hardLanes (x, y.low, y.high);
     return hard == 0 ? result : detail::fromLibrary (x, result, hard);
 }
 
 namespace detail
 {
-// fastExp2 over its kernel in double: expPair, or expPairFma (which inlines
-// only where this lands in code built for AVX2 and FMA: fastExp2Fma).
-template <__m128d (*inDouble) (__m128d)>
+// fastExp2 with the kernel's Steps: Rounded, or Fused (which inlines only
+// where this lands in code built for AVX2 and FMA: fastExp2Fma).
+template <typename Steps>
 inline __m128 exp2Over (__m128 x)
 {
-    const __m128d y = inDouble (_mm_cvtps_pd (x));
+    const __m128d y = inDouble<Steps> (Lane::widen (Lane::Two (x))).v;
 
     if (((hardLanes (x, y, y) | outsideLanes (x)) & 3) == 0)
         return _mm_cvtpd_ps (y);
 
-    const __m128d clamped = inDouble (_mm_cvtps_pd (clamp (x)));
+    const __m128d clamped = inDouble<Steps> (Lane::widen (Lane::Two (clamp (x)))).v;
     const int hard = hardLanes (x, clamped, clamped) & 3;
     const __m128 result = _mm_cvtpd_ps (clamped);
     return hard == 0 ? result : fromLibrary (x, result, hard);
@@ -212,13 +238,12 @@ inline __m128 exp2Over (__m128 x)
 // the clamped form run, beside a test that does not hold up the common case.
 inline __m128 fastExp2 (__m128 x)
 {
-    return detail::exp2Over<detail::expPair> (x);
+    return detail::exp2Over<Rounded> (x);
 }
 #endif
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-// Eight values with AVX2, where the processor has it (hasAvx2): the same
-// double operations as expPair, four lanes at a time, so the same floats.
+// Eight values with AVX2, where the processor has it (hasAvx2).
 inline const bool hasAvx2 = []
 {
     __builtin_cpu_init();
@@ -227,27 +252,6 @@ inline const bool hasAvx2 = []
 
 namespace detail
 {
-[[gnu::target ("avx2")]] inline __m256d expQuad (__m256d x)
-{
-    const __m256d sh = _mm256_set1_pd (shift);
-    const __m256d z = _mm256_mul_pd (x, _mm256_set1_pd (invLn2N));
-    const __m256d kz = _mm256_add_pd (z, sh);
-    const __m256d k = _mm256_sub_pd (kz, sh);
-    const __m256d r = _mm256_sub_pd (z, k);
-
-    const __m256i kBits = _mm256_castpd_si256 (kz);
-    const __m256i t = _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table),
-                                              _mm256_and_si256 (kBits, _mm256_set1_epi64x (63)), 8);
-    const __m256d s = _mm256_castsi256_pd (_mm256_add_epi64 (t, _mm256_slli_epi64 (kBits, 46)));
-
-    const __m256d r2 = _mm256_mul_pd (r, r);
-    const __m256d a = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (_mm256_set1_pd (c1), r));
-    const __m256d b = _mm256_add_pd (_mm256_set1_pd (c2), _mm256_mul_pd (_mm256_set1_pd (c3), r));
-    const __m256d c = _mm256_add_pd (_mm256_set1_pd (c4), _mm256_mul_pd (_mm256_set1_pd (c5), r));
-    const __m256d p = _mm256_add_pd (a, _mm256_mul_pd (r2, _mm256_add_pd (b, _mm256_mul_pd (r2, c))));
-    return _mm256_mul_pd (s, p);
-}
-
 // The low words of four doubles.
 [[gnu::target ("avx2")]] inline __m128i lowWords (__m256d y)
 {
@@ -256,14 +260,13 @@ namespace detail
 }
 } // namespace detail
 
-[[gnu::target ("avx2")]] inline __m256 fastExp8 (__m256 x)
+[[gnu::target ("avx2"), gnu::flatten]] inline __m256 fastExp8 (__m256 x)
 {
     const __m256 clamped = _mm256_max_ps (_mm256_set1_ps (lowest), _mm256_min_ps (_mm256_set1_ps (highest), x));
-    const __m256d yLow = detail::expQuad (_mm256_cvtps_pd (_mm256_castps256_ps128 (clamped)));
-    const __m256d yHigh = detail::expQuad (_mm256_cvtps_pd (_mm256_extractf128_ps (clamped, 1)));
-    __m256 result = _mm256_set_m128 (_mm256_cvtpd_ps (yHigh), _mm256_cvtpd_ps (yLow));
+    const Lane::EightDoubles y = inDouble (Lane::widen (Lane::Eight (clamped)));
+    __m256 result = Lane::narrow (y);
 
-    const __m256i words = _mm256_set_m128i (detail::lowWords (yHigh), detail::lowWords (yLow));
+    const __m256i words = _mm256_set_m128i (detail::lowWords (y.high), detail::lowWords (y.low));
     const __m256i fromMidpoint =
         _mm256_sub_epi32 (_mm256_and_si256 (words, _mm256_set1_epi32 (0x1fffffff)), _mm256_set1_epi32 (midpointBits));
     const __m256i nearOne = _mm256_and_si256 (_mm256_cmpgt_epi32 (fromMidpoint, _mm256_set1_epi32 (-nearMidpoint)),
@@ -296,40 +299,10 @@ inline const bool hasFma = []
     return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }();
 
-namespace detail
-{
-// expPair with a shorter chain of latencies, for the feedback recursion,
-// where each exponential waits for the one before: k by a rounding
-// instruction (the same whole number as through the rounding constant, so
-// the same r), the polynomial in fused multiply-adds. Those round once
-// where expPair rounds twice, so the double may differ from expPair's in its
-// last bits; it stays within the same bound of e^x, which is all the
-// midpoint test needs, so the floats are the library's all the same.
-[[gnu::target ("avx2,fma")]] inline __m128d expPairFma (__m128d x)
-{
-    const __m128d z = _mm_mul_pd (x, _mm_set1_pd (invLn2N));
-    const __m128d kz = _mm_add_pd (z, _mm_set1_pd (shift));
-    const __m128d r = _mm_sub_pd (z, _mm_round_pd (z, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-
-    const __m128i kBits = _mm_castpd_si128 (kz);
-    const int i0 = _mm_cvtsi128_si32 (kBits) & 63;
-    const int i1 = _mm_extract_epi32 (kBits, 2) & 63;
-    const __m128i t = _mm_set_epi64x (static_cast<long long> (table[i1]), static_cast<long long> (table[i0]));
-    const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (kBits, 46)));
-
-    const __m128d r2 = _mm_mul_pd (r, r);
-    const __m128d a = _mm_fmadd_pd (_mm_set1_pd (c1), r, _mm_set1_pd (1.0));
-    const __m128d b = _mm_fmadd_pd (_mm_set1_pd (c3), r, _mm_set1_pd (c2));
-    const __m128d c = _mm_fmadd_pd (_mm_set1_pd (c5), r, _mm_set1_pd (c4));
-    const __m128d p = _mm_fmadd_pd (r2, _mm_fmadd_pd (r2, c, b), a);
-    return _mm_mul_pd (s, p);
-}
-} // namespace detail
-
-// fastExp2 through expPairFma (only where hasFma): the same floats.
+// fastExp2 through the Fused steps (only where hasFma): the same floats.
 [[gnu::target ("avx2,fma"), gnu::flatten]] inline __m128 fastExp2Fma (__m128 x)
 {
-    return detail::exp2Over<detail::expPairFma> (x);
+    return detail::exp2Over<Fused> (x);
 }
 #endif
 

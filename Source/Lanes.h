@@ -15,8 +15,6 @@
 // into a function built for AVX2 ([[gnu::target ("avx2"), gnu::flatten]]),
 // called where FastExp::hasAvx2.
 
-#include "FastExp.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +23,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#if defined(__x86_64__)
+#define ANVELORA_FAST_EXP_AVX2 1
+#include <immintrin.h>
+#endif
+
+// FastExp's kernel is written over these lanes' doubles, so FastExp.h comes
+// at the end; the lanes' exponentials call these forms of it.
+namespace FastExp
+{
+#if defined(__SSE2__)
+inline __m128 fastExp2 (__m128 x);
+inline __m128 fastExp4 (__m128 x);
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+[[gnu::target ("avx2")]] inline __m256 fastExp8 (__m256 x);
+[[gnu::target ("avx2,fma")]] inline __m128 fastExp2Fma (__m128 x);
+#endif
+} // namespace FastExp
 
 namespace Lane
 {
@@ -123,6 +140,18 @@ inline double widen (float x)
 inline float narrow (double x)
 {
     return static_cast<float> (x);
+}
+
+// FastExp's table read: per lane the double with the bits table[b & 63] +
+// (b << 46), b the bits of k (its entry and k's exponent bits).
+inline double readTable (const std::uint64_t* table, double k)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &k, sizeof (bits));
+    const std::uint64_t sBits = table[bits & 63u] + (bits << 46);
+    double s = 0.0;
+    std::memcpy (&s, &sBits, sizeof (s));
+    return s;
 }
 
 #if defined(__SSE2__)
@@ -286,6 +315,10 @@ struct TwoDoubles
         : v (_mm_setr_pd (left, right))
     {
     }
+    explicit TwoDoubles (double x)
+        : v (_mm_set1_pd (x))
+    {
+    }
 
     friend TwoDoubles operator+ (TwoDoubles a, TwoDoubles b) { return _mm_add_pd (a.v, b.v); }
     friend TwoDoubles operator- (TwoDoubles a, TwoDoubles b) { return _mm_sub_pd (a.v, b.v); }
@@ -301,6 +334,15 @@ inline TwoDoubles widen (Two x)
 inline Two narrow (TwoDoubles x)
 {
     return _mm_cvtpd_ps (x.v);
+}
+
+inline TwoDoubles readTable (const std::uint64_t* table, TwoDoubles k)
+{
+    const __m128i bits = _mm_castpd_si128 (k.v);
+    const int i0 = _mm_cvtsi128_si32 (bits) & 63;
+    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (bits, 0xee)) & 63;
+    const __m128i t = _mm_set_epi64x (static_cast<long long> (table[i1]), static_cast<long long> (table[i0]));
+    return _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (bits, 46)));
 }
 
 // Two channels' values into their lanes (lanes 2 and 3 repeat them), and out.
@@ -390,6 +432,18 @@ inline Four narrow (FourDoubles x)
 [[gnu::target ("avx2,fma")]] inline Two expFma (Two x)
 {
     return FastExp::fastExp2Fma (x.v);
+}
+
+// FastExp's FMA steps: a * b + c rounded once, and the nearest whole number
+// (ties to even).
+[[gnu::target ("avx2,fma")]] inline TwoDoubles fusedMulAdd (TwoDoubles a, TwoDoubles b, TwoDoubles c)
+{
+    return _mm_fmadd_pd (a.v, b.v, c.v);
+}
+
+[[gnu::target ("avx2,fma")]] inline TwoDoubles roundToWhole (TwoDoubles x)
+{
+    return _mm_round_pd (x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
 // Eight lanes of an AVX2 register; the two-value constructor fills lanes 0
@@ -482,6 +536,47 @@ struct EightDoubles
     return { _mm256_mul_pd (a.low, b.low), _mm256_mul_pd (a.high, b.high) };
 }
 
+// Four doubles in one AVX2 register: each half of an EightDoubles, for the
+// operations that run one register at a time (FastExp's kernel).
+struct FourDoublesAvx2
+{
+    __m256d v;
+
+    FourDoublesAvx2() = default;
+    [[gnu::target ("avx2")]] FourDoublesAvx2 (__m256d x)
+        : v (x)
+    {
+    }
+    [[gnu::target ("avx2")]] explicit FourDoublesAvx2 (double x)
+        : v (_mm256_set1_pd (x))
+    {
+    }
+};
+
+[[gnu::target ("avx2")]] inline FourDoublesAvx2 operator+ (FourDoublesAvx2 a, FourDoublesAvx2 b)
+{
+    return _mm256_add_pd (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline FourDoublesAvx2 operator- (FourDoublesAvx2 a, FourDoublesAvx2 b)
+{
+    return _mm256_sub_pd (a.v, b.v);
+}
+
+[[gnu::target ("avx2")]] inline FourDoublesAvx2 operator* (FourDoublesAvx2 a, FourDoublesAvx2 b)
+{
+    return _mm256_mul_pd (a.v, b.v);
+}
+
+// The four entries by a gather.
+[[gnu::target ("avx2")]] inline FourDoublesAvx2 readTable (const std::uint64_t* table, FourDoublesAvx2 k)
+{
+    const __m256i bits = _mm256_castpd_si256 (k.v);
+    const __m256i t = _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table),
+                                              _mm256_and_si256 (bits, _mm256_set1_epi64x (63)), 8);
+    return _mm256_castsi256_pd (_mm256_add_epi64 (t, _mm256_slli_epi64 (bits, 46)));
+}
+
 [[gnu::target ("avx2")]] inline EightDoubles widen (Eight x)
 {
     return { _mm256_cvtps_pd (_mm256_castps256_ps128 (x.v)), _mm256_cvtps_pd (_mm256_extractf128_ps (x.v, 1)) };
@@ -524,3 +619,5 @@ constexpr bool isLane = std::is_same_v<L, One>
 #endif
     ;
 } // namespace Lane
+
+#include "FastExp.h"

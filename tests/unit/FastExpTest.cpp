@@ -16,6 +16,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -59,6 +61,19 @@ std::uint32_t strideFromEnvironment()
 {
     const __m128 x = _mm_loadu_ps (in);
     _mm256_storeu_ps (out, FastExp::fastExp8 (_mm256_set_m128 (x, x)));
+}
+
+// Eight arguments through the eight-value form.
+[[gnu::target ("avx2")]] void eightAtOnce (const float* in, float* out)
+{
+    _mm256_storeu_ps (out, FastExp::fastExp8 (_mm256_loadu_ps (in)));
+}
+
+// The eight-value form's kernel in double, in lane 3 of four.
+[[gnu::target ("avx2"), gnu::flatten]] double inDoubleAvx2 (double x)
+{
+    const __m256d y = FastExp::inDouble (Lane::FourDoublesAvx2 (_mm256_setr_pd (0.5, 0.5, 0.5, x))).v;
+    return _mm256_cvtsd_f64 (_mm256_permute4x64_pd (y, 3));
 }
 
 // Four arguments two at a time through the FMA form.
@@ -252,6 +267,167 @@ TEST (FastExp, EdgesAndSaturation)
         EXPECT_EQ (out[1], FastExp::fastExp (1.0f));
         EXPECT_EQ (out[3], FastExp::fastExp (2.0f));
     }
+#endif
+}
+
+std::uint64_t bitsOf (double x)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+// Every form against the one-value form, bit for bit, on the arguments that
+// take each path: every table entry and r near both ends, those near a
+// midpoint that the library decides, the subnormal and flush-to-zero range,
+// the clamps, infinities and NaN; each in every lane, with and without
+// flush-to-zero. The forms of the rounded kernel must give the same doubles
+// too: a change in one that its rounding to float hides shows there first.
+TEST (FastExp, FormsAgreeOnEveryPath)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
+    auto around = [] (std::vector<float> centres)
+    {
+        std::vector<float> xs;
+
+        for (const float c : centres)
+            for (const float x : { std::nextafter (c, -HUGE_VALF), c, std::nextafter (c, HUGE_VALF) })
+                xs.push_back (x);
+
+        return xs;
+    };
+
+    std::vector<float> tableEntries;
+
+    for (const int k : { -100, -1, 0, 1, 100 })
+        for (int i = 0; i < 64; ++i)
+            for (const double r : { 0.0, -0.4999, 0.4999 })
+                tableEntries.push_back (static_cast<float> ((k + (i + r) / 64.0) * 0.6931471805599453));
+
+    std::vector<float> nearMidpoint;
+
+    for (const float start : { 1.0f, -1.0f, 40.0f, -60.0f })
+    {
+        int found = 0;
+
+        for (float x = start; found < 8; x = std::nextafter (x, start * HUGE_VALF))
+            if (FastExp::needsLibrary (x, FastExp::expInDouble (x)))
+            {
+                for (const float y : around ({ x }))
+                    nearMidpoint.push_back (y);
+
+                ++found;
+            }
+    }
+
+    const struct
+    {
+        std::string what;
+        std::vector<float> xs;
+    } groups[] = {
+        { "table entries", tableEntries },
+        { "near a midpoint", nearMidpoint },
+        { "subnormal and flush-to-zero range",
+          around ({ -87.0f, -87.33654f, -95.0f, -103.27893f, -103.97208f, -104.0f }) },
+        { "overflow and the clamps", around ({ 88.72283f, 89.0f, 100.0f, 1e30f, -110.0f, -150.0f, -1e30f }) },
+        { "zero, infinities and NaN",
+          { 0.0f, -0.0f, tiny, -tiny, smallest, -smallest, inf, -inf, nan, -nan, fromBits (0x7fa00001u) } },
+    };
+
+#if defined(__SSE2__)
+    const unsigned int saved = _mm_getcsr();
+#endif
+
+    for (const bool flushToZero : { false, true })
+    {
+#if defined(__SSE2__)
+        _mm_setcsr (flushToZero ? saved | 0x8040u : saved);
+#endif
+
+        for (const auto& group : groups)
+            for (const float x : group.xs)
+            {
+                SCOPED_TRACE (group.what + ", x = " + std::to_string (x) + (flushToZero ? ", flush-to-zero" : ""));
+                const float one = FastExp::fastExp (x);
+
+                if (sameAsLibrary)
+                {
+                    const float library = std::exp (x);
+                    EXPECT_EQ (std::memcmp (&one, &library, sizeof (one)), 0) << one << " against " << library;
+                }
+
+                if (x == x)
+                {
+                    const double clamped = std::clamp (x, FastExp::lowest, FastExp::highest);
+                    const auto expected = bitsOf (FastExp::expInDouble (x));
+                    EXPECT_EQ (bitsOf (_mm_cvtsd_f64 (FastExp::inDouble (Lane::TwoDoubles (clamped)).v)), expected);
+                    EXPECT_EQ (bitsOf (_mm_cvtsd_f64 (FastExp::inDouble (Lane::FourDoubles (clamped)).high)), expected);
+#if defined(ANVELORA_FAST_EXP_AVX2)
+                    if (FastExp::hasAvx2)
+                    {
+                        EXPECT_EQ (bitsOf (inDoubleAvx2 (clamped)), expected);
+                    }
+#endif
+                }
+
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    float in[8] = { 0.25f, -3.0f, 7.5f, 0.25f, -3.0f, 7.5f, 0.25f, -3.0f };
+                    in[lane] = x;
+                    float expected[8] {};
+
+                    for (int i = 0; i < 8; ++i)
+                        expected[i] = FastExp::fastExp (in[i]);
+
+                    auto expectForm = [&] (const char* form, const float* out, int n)
+                    {
+                        EXPECT_EQ (std::memcmp (out, expected, sizeof (float) * static_cast<std::size_t> (n)), 0)
+                            << form << ", lane " << lane;
+                    };
+
+                    float out[8] {};
+                    FastExp::fastExp4 (in, out);
+                    FastExp::fastExp4 (in + 4, out + 4);
+                    expectForm ("four", out, 8);
+
+                    for (const auto instructions :
+                         { FastExp::InstructionSet::native(), FastExp::InstructionSet::sse2() })
+                        for (const int n : { 8, 7 })
+                        {
+                            std::copy_n (in, 8, out);
+                            FastExp::fastExp (out, n, instructions);
+                            expectForm (instructions.avx2() ? "in place, AVX2" : "in place", out, n);
+                        }
+#if defined(__SSE2__)
+                    for (int i = 0; i < 8; i += 2)
+                        _mm_storel_pi (reinterpret_cast<__m64*> (out + i), FastExp::fastExp2 (_mm_loadu_ps (in + i)));
+
+                    expectForm ("two", out, 8);
+#endif
+#if defined(ANVELORA_FAST_EXP_AVX2)
+                    if (FastExp::hasAvx2)
+                    {
+                        eightAtOnce (in, out);
+                        expectForm ("eight", out, 8);
+                    }
+
+                    if (FastExp::hasFma)
+                    {
+                        twoWithFma (in, out);
+                        twoWithFma (in + 4, out + 4);
+                        expectForm ("two with FMA", out, 8);
+                    }
+#endif
+                }
+
+                if (::testing::Test::HasFailure())
+                    break;
+            }
+    }
+
+#if defined(__SSE2__)
+    _mm_setcsr (saved);
 #endif
 }
 } // namespace
