@@ -432,6 +432,9 @@ private:
 // PathLanes<L> names what a step reads at a host-rate sample (its frame) and
 // the filters on L's lanes. Each step sets its filter, if it has one, at the
 // start of a host-rate sample (begin), then takes one oversampled sample.
+// The steps and their visitors are always inlined: GCC's flatten (the
+// paired feedback loop built for FMA) does not reach through the generic
+// visitors on its own, and a call per sample would cost more than the step.
 template <typename L>
 struct PathLanes;
 
@@ -483,7 +486,7 @@ template <typename L>
 struct Boost : NoSetting
 {
     typename PathLanes<L>::Peak* filter;
-    L operator() (const Frame<L>&, L x) const { return filter->process (x); }
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
 };
 
 // The tube's passes: their forms differ by lane type (the pair's are in
@@ -496,7 +499,7 @@ struct TubePasses<Lane::One> : NoSetting
 {
     InstructionSet instructions;
 
-    float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
+    [[gnu::always_inline]] float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
 
     // A host-rate sample's oversampled ones at once: eight or four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
@@ -540,12 +543,12 @@ struct TubeLevel
 {
     L level;
 
-    void begin (const Frame<L>& v)
+    [[gnu::always_inline]] void begin (const Frame<L>& v)
     {
-        level = laneValues (v, [] (const FrameValues& c) { return c.tube.level; });
+        level = laneValues (v, [] (const FrameValues& c) [[gnu::always_inline]] { return c.tube.level; });
     }
 
-    L operator() (const Frame<L>&, L x) const { return level * x; }
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return level * x; }
 
     // The step on one channel at a time.
     TubeLevel<Lane::One> channel() const { return {}; }
@@ -556,9 +559,11 @@ struct TransistorFirst : NoSetting
 {
     bool alt, x2;
 
-    L operator() (const Frame<L>& v, L x) const
+    [[gnu::always_inline]] L operator() (const Frame<L>& v, L x) const
     {
-        return eachLane (v, x, [this] (const FrameValues& c, float y) { return c.transistor.firstStage (y, alt, x2); });
+        return eachLane (v, x,
+                         [this] (const FrameValues& c, float y) [[gnu::always_inline]]
+                         { return c.transistor.firstStage (y, alt, x2); });
     }
 
     TransistorFirst<Lane::One> channel() const { return { {}, alt, x2 }; }
@@ -569,9 +574,11 @@ struct TransistorSecond : NoSetting
 {
     bool alt;
 
-    L operator() (const Frame<L>& v, L x) const
+    [[gnu::always_inline]] L operator() (const Frame<L>& v, L x) const
     {
-        return eachLane (v, x, [this] (const FrameValues& c, float y) { return c.transistor.secondStage (y, alt); });
+        return eachLane (v, x,
+                         [this] (const FrameValues& c, float y) [[gnu::always_inline]]
+                         { return c.transistor.secondStage (y, alt); });
     }
 
     TransistorSecond<Lane::One> channel() const { return { {}, alt }; }
@@ -586,14 +593,14 @@ struct DriveFilter
     L mix, dry;
 
     // The filter's fourth setting is not used.
-    void begin (const Frame<L>& v) const
+    [[gnu::always_inline]] void begin (const Frame<L>& v) const
     {
         setEach (*filter, v,
                  [] (SallenKeyFilter& f, const FrameValues& c)
                  { f.set (c.driveCut, c.driveRes, c.driveSaturation, 1.0f); });
     }
 
-    L operator() (const Frame<L>&, L x) const
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const
     {
         const L y = saturated ? filter->processSaturated (x) : filter->process (x);
         return mix * y + dry * x;
@@ -604,7 +611,7 @@ template <typename L>
 struct HighPass : NoSetting
 {
     typename PathLanes<L>::Biquad* filter;
-    L operator() (const Frame<L>&, L x) const { return filter->process (x); }
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
 };
 
 template <typename L>
@@ -613,13 +620,14 @@ struct PostFilter
     typename PathLanes<L>::SallenKey* filter;
     L mix, dry;
 
-    void begin (const Frame<L>& v) const
+    [[gnu::always_inline]] void begin (const Frame<L>& v) const
     {
         setEach (*filter, v,
-                 [] (SallenKeyFilter& f, const FrameValues& c) { f.set (c.postCut, c.postRes, 1.5f, 1.0f); });
+                 [] (SallenKeyFilter& f, const FrameValues& c) [[gnu::always_inline]]
+                 { f.set (c.postCut, c.postRes, 1.5f, 1.0f); });
     }
 
-    L operator() (const Frame<L>&, L pre) const
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L pre) const
     {
         const L x = filter->process (pre);
         return dry * pre + mix * x;
@@ -702,21 +710,19 @@ struct WetSteps
 };
 
 // The steps between the drive filter and the high-pass, which shape the
-// drive filter's output (or, without it, the first shaping stage's).
-template <typename L, typename Visit>
-[[gnu::always_inline]] inline void forEachShapingStep (const PathSwitches& sw, WetSteps<L>& steps, Visit&& visit)
+// drive filter's output (or, without it, the first shaping stage's), handed
+// to then all at once: a schedule can choose its loop for them once.
+template <typename L, typename Then>
+[[gnu::always_inline]] inline void withShapingSteps (const PathSwitches& sw, WetSteps<L>& steps, Then&& then)
 {
-    if (sw.tube)
-    {
-        if (sw.x2)
-            visit (steps.tubeAgain);
-
-        visit (steps.level);
-    }
+    if (sw.tube && sw.x2)
+        then (steps.tubeAgain, steps.level);
+    else if (sw.tube)
+        then (steps.level);
     else if (sw.x2 && ! sw.bypass)
-    {
-        visit (steps.second);
-    }
+        then (steps.second);
+    else
+        then();
 }
 
 // The wet path's steps in order for the block's switches: the boost, the
@@ -739,7 +745,7 @@ template <typename L, typename Visit>
     else if (sw.x2)
         visit (steps.drive);
 
-    forEachShapingStep (sw, steps, visit);
+    withShapingSteps (sw, steps, [&] (auto&... shaping) [[gnu::always_inline]] { (visit (shaping), ...); });
     visit (steps.highPass);
 
     if (sw.postOn)

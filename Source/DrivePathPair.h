@@ -68,16 +68,16 @@ struct TubePasses<Lane::Two>
     ChannelPair::TubePair* lanes;
     InstructionSet instructions;
 
-    void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
+    [[gnu::always_inline]] void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
 
     // With the exponential E (the feedback loop built for FMA takes its own).
     template <typename E = ChannelPair::PlainExp>
-    Lanes at (const FramePair&, Lanes x) const
+    [[gnu::always_inline]] Lanes at (const FramePair&, Lanes x) const
     {
         return lanes->passes<E> (x);
     }
 
-    Lanes operator() (const FramePair& v, Lanes x) const { return at (v, x); }
+    [[gnu::always_inline]] Lanes operator() (const FramePair& v, Lanes x) const { return at (v, x); }
 
     TubePasses<Lane::One> channel() const { return { {}, instructions }; }
 
@@ -222,7 +222,11 @@ public:
                          if constexpr (Steps::isDriveFilter<Step>)
                              if (overlaps())
                              {
-                                 overlapFilters (step, steps, left, right, numFrames, scratchLeft, scratchRight);
+                                 withShapingSteps (sw, steps,
+                                                   [&] (auto&... shaping) {
+                                                       overlapFilters (step, steps, left, right, numFrames, scratchLeft,
+                                                                       scratchRight, shaping...);
+                                                   });
                                  overlapped = true;
                                  return;
                              }
@@ -353,10 +357,10 @@ private:
     // filter's input in scratch well before the post lanes reach it. The
     // drive filter reads scratch; the post filter works in place in it. Not
     // inlined: run stays as compact as before for the other settings.
-    template <bool saturated>
+    template <bool saturated, typename... Shaping>
     [[gnu::noinline]] void overlapFilters (Steps::DriveFilter<Lane::Two, saturated>& drive, WetSteps<Lane::Two>& steps,
                                            const FrameValues* left, const FrameValues* right, int numFrames,
-                                           float* scratchLeft, float* scratchRight)
+                                           float* scratchLeft, float* scratchRight, Shaping&... shaping)
     {
         using namespace ChannelPair;
         alignas (16) float driven[2 * maxFactor];
@@ -437,10 +441,8 @@ private:
 
             if (drives)
             {
-                const FramePair v { left[k], right[k] };
-                forEachShapingStep (sw, steps,
-                                    [&] (auto& shaping) [[gnu::always_inline]]
-                                    { Steps::runBlock (shaping, v, driven, driven + factor, factor, 0); });
+                [[maybe_unused]] const FramePair v { left[k], right[k] };
+                (Steps::runBlock (shaping, v, driven, driven + factor, factor, 0), ...);
                 float* wl = scratchLeft + k * factor;
                 float* wr = scratchRight + k * factor;
 
