@@ -482,10 +482,11 @@ struct NoSetting
     }
 };
 
-template <typename L>
-struct Boost : NoSetting
+// A filter with nothing to set per host-rate sample: the boost, the high-pass.
+template <typename L, typename Filter>
+struct PlainFilter : NoSetting
 {
-    typename PathLanes<L>::Peak* filter;
+    Filter* filter;
     [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
 };
 
@@ -554,8 +555,9 @@ struct TubeLevel
     TubeLevel<Lane::One> channel() const { return {}; }
 };
 
-template <typename L>
-struct TransistorFirst : NoSetting
+// The transistor circuit's first or second stage, lane by lane.
+template <typename L, bool second>
+struct TransistorStage : NoSetting
 {
     bool alt, x2;
 
@@ -563,82 +565,48 @@ struct TransistorFirst : NoSetting
     {
         return eachLane (v, x,
                          [this] (const FrameValues& c, float y) [[gnu::always_inline]]
-                         { return c.transistor.firstStage (y, alt, x2); });
+                         { return second ? c.transistor.secondStage (y, alt) : c.transistor.firstStage (y, alt, x2); });
     }
 
-    TransistorFirst<Lane::One> channel() const { return { {}, alt, x2 }; }
+    TransistorStage<Lane::One, second> channel() const { return { {}, alt, x2 }; }
 };
 
-template <typename L>
-struct TransistorSecond : NoSetting
-{
-    bool alt;
-
-    [[gnu::always_inline]] L operator() (const Frame<L>& v, L x) const
-    {
-        return eachLane (v, x,
-                         [this] (const FrameValues& c, float y) [[gnu::always_inline]]
-                         { return c.transistor.secondStage (y, alt); });
-    }
-
-    TransistorSecond<Lane::One> channel() const { return { {}, alt }; }
-};
-
-// The drive filter blended with its input; saturated when it replaces the
-// bypassed transistor circuit.
-template <typename L, bool saturated>
-struct DriveFilter
+// A Sallen-Key filter blended with its input: the drive filter (saturated
+// where it stands in for the bypassed transistor circuit) or the post filter.
+template <typename L, bool post, bool saturated = false>
+struct BlendedFilter
 {
     typename PathLanes<L>::SallenKey* filter;
     L mix, dry;
 
-    // The filter's fourth setting is not used.
+    // The fourth setting is not used.
     [[gnu::always_inline]] void begin (const Frame<L>& v) const
     {
         setEach (*filter, v,
-                 [] (SallenKeyFilter& f, const FrameValues& c)
-                 { f.set (c.driveCut, c.driveRes, c.driveSaturation, 1.0f); });
+                 [] (SallenKeyFilter& f, const FrameValues& c) [[gnu::always_inline]]
+                 {
+                     if constexpr (post)
+                         f.set (c.postCut, c.postRes, 1.5f, 1.0f);
+                     else
+                         f.set (c.driveCut, c.driveRes, c.driveSaturation, 1.0f);
+                 });
     }
 
     [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const
     {
         const L y = saturated ? filter->processSaturated (x) : filter->process (x);
-        return mix * y + dry * x;
+        return post ? dry * x + mix * y : mix * y + dry * x;
     }
 };
 
-template <typename L>
-struct HighPass : NoSetting
-{
-    typename PathLanes<L>::Biquad* filter;
-    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
-};
-
-template <typename L>
-struct PostFilter
-{
-    typename PathLanes<L>::SallenKey* filter;
-    L mix, dry;
-
-    [[gnu::always_inline]] void begin (const Frame<L>& v) const
-    {
-        setEach (*filter, v,
-                 [] (SallenKeyFilter& f, const FrameValues& c) [[gnu::always_inline]]
-                 { f.set (c.postCut, c.postRes, 1.5f, 1.0f); });
-    }
-
-    [[gnu::always_inline]] L operator() (const Frame<L>&, L pre) const
-    {
-        const L x = filter->process (pre);
-        return dry * pre + mix * x;
-    }
-};
+template <typename L, bool saturated>
+using DriveFilter = BlendedFilter<L, false, saturated>;
 
 template <typename Step>
 constexpr bool isDriveFilter = false;
 
 template <typename L, bool saturated>
-constexpr bool isDriveFilter<DriveFilter<L, saturated>> = true;
+constexpr bool isDriveFilter<BlendedFilter<L, false, saturated>> = true;
 
 // A step over a whole run: its run form where it has one, else host-rate
 // sample by host-rate sample, setting its filter at each.
@@ -689,7 +657,7 @@ struct WetSteps
           tube (tubeSteps),
           tubeAgain { tubeSteps },
           first { {}, sw.alt, sw.x2 },
-          second { {}, sw.alt },
+          second { {}, sw.alt, sw.x2 },
           drive { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
           bypass { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
           highPass { {}, &highPassFilter },
@@ -697,16 +665,16 @@ struct WetSteps
     {
     }
 
-    Steps::Boost<L> boost;
+    Steps::PlainFilter<L, typename Lanes::Peak> boost;
     Steps::TubePasses<L> tube;
     Steps::TubeSecondPasses<L> tubeAgain;
     Steps::TubeLevel<L> level {};
-    Steps::TransistorFirst<L> first;
-    Steps::TransistorSecond<L> second;
+    Steps::TransistorStage<L, false> first;
+    Steps::TransistorStage<L, true> second;
     Steps::DriveFilter<L, false> drive;
     Steps::DriveFilter<L, true> bypass;
-    Steps::HighPass<L> highPass;
-    Steps::PostFilter<L> post;
+    Steps::PlainFilter<L, typename Lanes::Biquad> highPass;
+    Steps::BlendedFilter<L, true> post;
 };
 
 // The steps between the drive filter and the high-pass, which shape the

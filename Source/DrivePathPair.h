@@ -280,16 +280,13 @@ private:
     }
 
     // With feedback every oversampled sample runs the whole path, and the
-    // next one's input waits for its result. The filters run on a local
-    // copy: stores to the samples could alias the members (an SSE vector may
-    // alias any float), so their state would go through memory every sample.
+    // next one's input waits for its result.
     template <typename E>
     void runWithFeedback (const FrameValues* left, const FrameValues* right, int numFrames, float* audioLeft,
                           float* audioRight, Lanes& last)
     {
-        Filters filters = lanes;
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two> steps = stepsOn (filters, tube);
+        WetSteps<Lane::Two> steps = stepsOn (lanes, tube);
 
         // The next input's feedback term (last feedback) feedback, where
         // last = 2 q: (2 q) feedback and q (2 feedback) are the same
@@ -319,8 +316,6 @@ private:
                 frameRight[s] = Lane::lane1 (y);
             }
         }
-
-        lanes = filters;
     }
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
@@ -475,8 +470,9 @@ private:
         *steps.highPass.filter = hp;
     }
 
-    // A filter step over a run, its filter's state in a local copy (see
-    // runWithFeedback).
+    // A filter step over a run, its filter's state in a local copy: stores to
+    // the samples could alias the lanes (an SSE vector may alias any float),
+    // so the state would go through memory on every sample.
     template <typename Step>
     [[gnu::always_inline]] void filterPass (const Step& step, const FrameValues* left, const FrameValues* right,
                                             int numFrames, float* scratchLeft, float* scratchRight)
