@@ -490,9 +490,9 @@ struct PlainFilter : NoSetting
     [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
 };
 
-// The tube's passes: their forms differ by lane type (the pair's are in
-// DrivePathPair.h).
-template <typename L>
+// The tube's passes, with the exponential E: their forms differ by lane type
+// (the pair's are in DrivePathPair.h).
+template <typename L, typename E = Lane::Exp<false>>
 struct TubePasses;
 
 template <>
@@ -530,8 +530,8 @@ struct TubePasses<Lane::One> : NoSetting
 };
 
 // The second passes, after the drive filter: the curves the first set.
-template <typename L>
-struct TubeSecondPasses : TubePasses<L>
+template <typename L, typename E = Lane::Exp<false>>
+struct TubeSecondPasses : TubePasses<L, E>
 {
     template <typename F>
     void begin (const F&) const
@@ -645,12 +645,12 @@ void runChunk (Step& step, const FrameValues* frames, int numFrames, float* x, i
 } // namespace Steps
 
 // The wet path's steps on the lanes of L, over the filters they run.
-template <typename L>
+template <typename L, typename E = Lane::Exp<false>>
 struct WetSteps
 {
     using Lanes = PathLanes<L>;
 
-    WetSteps (const PathSwitches& sw, const ChainParameters& p, Steps::TubePasses<L> tubeSteps,
+    WetSteps (const PathSwitches& sw, const ChainParameters& p, Steps::TubePasses<L, E> tubeSteps,
               typename Lanes::Peak& boostFilter, typename Lanes::SallenKey& driveFilter,
               typename Lanes::Biquad& highPassFilter, typename Lanes::SallenKey& postFilter)
         : boost { {}, &boostFilter },
@@ -666,8 +666,8 @@ struct WetSteps
     }
 
     Steps::PlainFilter<L, typename Lanes::Peak> boost;
-    Steps::TubePasses<L> tube;
-    Steps::TubeSecondPasses<L> tubeAgain;
+    Steps::TubePasses<L, E> tube;
+    Steps::TubeSecondPasses<L, E> tubeAgain;
     Steps::TubeLevel<L> level {};
     Steps::TransistorStage<L, false> first;
     Steps::TransistorStage<L, true> second;
@@ -680,8 +680,8 @@ struct WetSteps
 // The steps between the drive filter and the high-pass, which shape the
 // drive filter's output (or, without it, the first shaping stage's), handed
 // to then all at once: a schedule can choose its loop for them once.
-template <typename L, typename Then>
-[[gnu::always_inline]] inline void withShapingSteps (const PathSwitches& sw, WetSteps<L>& steps, Then&& then)
+template <typename L, typename E, typename Then>
+[[gnu::always_inline]] inline void withShapingSteps (const PathSwitches& sw, WetSteps<L, E>& steps, Then&& then)
 {
     if (sw.tube && sw.x2)
         then (steps.tubeAgain, steps.level);
@@ -698,8 +698,8 @@ template <typename L, typename Then>
 // two shaping stages; it alone stands in for the bypassed transistor
 // circuit, on which "Alt.", "x2" and the morph do not act), the shaping
 // after it, the high-pass and the post filter.
-template <typename L, typename Visit>
-[[gnu::always_inline]] inline void forEachStep (const PathSwitches& sw, WetSteps<L>& steps, Visit&& visit)
+template <typename L, typename E, typename Visit>
+[[gnu::always_inline]] inline void forEachStep (const PathSwitches& sw, WetSteps<L, E>& steps, Visit&& visit)
 {
     visit (steps.boost);
 

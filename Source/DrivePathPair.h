@@ -60,8 +60,8 @@ template <typename Set>
 
 namespace Steps
 {
-template <>
-struct TubePasses<Lane::Two>
+template <typename E>
+struct TubePasses<Lane::Two, E>
 {
     using Lanes = Lane::Two;
 
@@ -70,14 +70,8 @@ struct TubePasses<Lane::Two>
 
     [[gnu::always_inline]] void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
 
-    // With the exponential E (the feedback loop built for FMA takes its own).
-    template <typename E = ChannelPair::PlainExp>
-    [[gnu::always_inline]] Lanes at (const FramePair&, Lanes x) const
-    {
-        return lanes->passes<E> (x);
-    }
-
-    [[gnu::always_inline]] Lanes operator() (const FramePair& v, Lanes x) const { return at (v, x); }
+    // E: the feedback loop built for FMA takes its own.
+    [[gnu::always_inline]] Lanes operator() (const FramePair&, Lanes x) const { return lanes->template passes<E> (x); }
 
     TubePasses<Lane::One> channel() const { return { {}, instructions }; }
 
@@ -97,19 +91,6 @@ struct TubePasses<Lane::Two>
         }
     }
 };
-
-// A step on one sample, with the exponential E where it takes one.
-template <typename E, typename Step, typename F, typename L>
-[[gnu::always_inline]] inline auto at (Step& step, const F& v, L x, int) -> decltype (step.template at<E> (v, x))
-{
-    return step.template at<E> (v, x);
-}
-
-template <typename E, typename Step, typename F, typename L>
-[[gnu::always_inline]] inline L at (Step& step, const F& v, L x, long)
-{
-    return step (v, x);
-}
 
 // A step on a host-rate sample's n oversampled samples of both channels: its
 // pair form where it has one, else lane by lane, the channels side by side.
@@ -273,7 +254,8 @@ private:
         SallenKeyLanes drive, post;
     };
 
-    WetSteps<Lane::Two> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
+    template <typename E = ChannelPair::PlainExp>
+    WetSteps<Lane::Two, E> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
     {
         return { sw,          parameters, { &tube, sw.instructions }, filters.boost, filters.drive, filters.highPass,
                  filters.post };
@@ -286,7 +268,7 @@ private:
                           float* audioRight, Lanes& last)
     {
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two> steps = stepsOn (lanes, tube);
+        WetSteps<Lane::Two, E> steps = stepsOn<E> (lanes, tube);
 
         // The next input's feedback term (last feedback) feedback, where
         // last = 2 q: (2 q) feedback and q (2 feedback) are the same
@@ -307,7 +289,7 @@ private:
             {
                 const Lanes dry (frameLeft[s], frameRight[s]);
                 Lanes x = dry + fed;
-                forEachStep (sw, steps, [&] (auto& step) [[gnu::always_inline]] { x = Steps::at<E> (step, v, x, 0); });
+                forEachStep (sw, steps, [&] (auto& step) [[gnu::always_inline]] { x = step (v, x); });
                 const Lanes q = halfSoftClip2 (x);
                 last = Lanes (2.0f) * q;
                 fed = q * twiceFeedback * feedback;
