@@ -21,17 +21,6 @@ using Lane::lane1;
 using Lane::pair;
 using Lane::select;
 
-// The soft clips on the pair, for code that passes the register itself.
-inline Lanes halfSoftClip2 (Lanes x)
-{
-    return DriveStage::halfSoftClip2 (x);
-}
-
-inline Lanes softClip2 (Lanes x)
-{
-    return DriveStage::softClip2 (x);
-}
-
 // The exponential the tube curve takes: FastExp::fastExp2, or where the
 // processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
 // with a shorter chain. Code with Exp<true> only runs inlined into a
@@ -40,11 +29,6 @@ template <bool withFma>
 using Exp = Lane::Exp<withFma>;
 
 using PlainExp = Exp<false>;
-
-inline Lanes broadcast (float x)
-{
-    return Lanes (x);
-}
 
 // Four samples of each channel as the pairs of the four sample times (each
 // repeated in lanes 2 and 3), and back.
@@ -184,7 +168,7 @@ struct SallenKeyPair : SallenKeySteps<Lanes>
 
 struct TubePair
 {
-    Lanes G, level;
+    Lanes G;
     // Each lane's own working point and distortion.
     DriveStage::TubeCurveLanes<Lanes> forward, mirrored;
     // A working point of 0 takes the general curve: lane by lane.
@@ -194,7 +178,6 @@ struct TubePair
     void load (const DriveStage::TubeShaper& l, const DriveStage::TubeShaper& r)
     {
         G = Lanes (l.G, r.G);
-        level = Lanes (l.level, r.level);
         forward = forward.of (l.forward, r.forward);
         mirrored = mirrored.of (l.mirrored, r.mirrored);
         lanes = l.Q != 0.0f && r.Q != 0.0f;

@@ -425,26 +425,80 @@ private:
 };
 
 //==============================================================================
-// The steps of the wet path. Each sets its filter, if it has one, at the start
-// of a host-rate sample (begin), then takes one oversampled sample.
+// The steps of the wet path, written once over the lanes they run on: one
+// channel (Lane::One) or both channels of the bus (Lane::Two, DrivePathPair.h).
+// PathLanes<L> names what a step reads at a host-rate sample (its frame) and
+// the filters on L's lanes. Each step sets its filter, if it has one, at the
+// start of a host-rate sample (begin), then takes one oversampled sample.
+// The steps and their visitors are always inlined: GCC's flatten (the
+// paired feedback loop built for FMA) does not reach through the generic
+// visitors on its own, and a call per sample would cost more than the step.
+template <typename L>
+struct PathLanes;
+
+template <>
+struct PathLanes<Lane::One>
+{
+    using Frame = FrameValues;
+    using Peak = PeakFilter;
+    using Biquad = BiquadFilter;
+    using SallenKey = SallenKeyFilter;
+};
+
+// A value of the frame in each lane.
+template <typename Value>
+[[gnu::always_inline]] inline float laneValues (const FrameValues& v, Value&& value)
+{
+    return value (v);
+}
+
+// A step that runs on one lane at a time, on each lane.
+template <typename Step>
+[[gnu::always_inline]] inline float eachLane (const FrameValues& v, float x, Step&& step)
+{
+    return step (v, x);
+}
+
+// A Sallen-Key filter set from each channel's values: set works out the
+// channel filter's settings.
+template <typename Set>
+[[gnu::always_inline]] inline void setEach (SallenKeyFilter& filter, const FrameValues& v, Set&& set)
+{
+    set (filter, v);
+}
+
 namespace Steps
 {
+template <typename L>
+using Frame = typename PathLanes<L>::Frame;
+
 struct NoSetting
 {
-    void begin (const FrameValues&) const {}
+    template <typename F>
+    void begin (const F&) const
+    {
+    }
 };
 
-struct Boost : NoSetting
+// A filter with nothing to set per host-rate sample: the boost, the high-pass.
+template <typename L, typename Filter>
+struct PlainFilter : NoSetting
 {
-    PeakFilter& filter;
-    float operator() (const FrameValues&, float x) const { return filter.processSample (x); }
+    Filter* filter;
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return filter->process (x); }
 };
 
-struct TubePasses : NoSetting
+// The tube's passes, with the exponential E: their forms differ by lane type
+// (the pair's are in DrivePathPair.h).
+template <typename L, typename E = Lane::Exp<false>>
+struct TubePasses;
+
+template <>
+struct TubePasses<Lane::One> : NoSetting
 {
     InstructionSet instructions;
 
-    float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
+    [[gnu::always_inline]] float operator() (const FrameValues& v, float x) const { return v.tube.passes (x); }
 
     // A host-rate sample's oversampled ones at once: eight or four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
@@ -473,10 +527,89 @@ struct TubePasses : NoSetting
     }
 };
 
+// The second passes, after the drive filter: the curves the first set.
+template <typename L, typename E = Lane::Exp<false>>
+struct TubeSecondPasses : TubePasses<L, E>
+{
+    template <typename F>
+    void begin (const F&) const
+    {
+    }
+};
+
+template <typename L>
+struct TubeLevel
+{
+    L level;
+
+    [[gnu::always_inline]] void begin (const Frame<L>& v)
+    {
+        level = laneValues (v, [] (const FrameValues& c) [[gnu::always_inline]] { return c.tube.level; });
+    }
+
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const { return level * x; }
+
+    // The step on one channel at a time.
+    TubeLevel<Lane::One> channel() const { return {}; }
+};
+
+// The transistor circuit's first or second stage, lane by lane.
+template <typename L, bool second>
+struct TransistorStage : NoSetting
+{
+    bool alt, x2;
+
+    [[gnu::always_inline]] L operator() (const Frame<L>& v, L x) const
+    {
+        return eachLane (v, x,
+                         [this] (const FrameValues& c, float y) [[gnu::always_inline]]
+                         { return second ? c.transistor.secondStage (y, alt) : c.transistor.firstStage (y, alt, x2); });
+    }
+
+    TransistorStage<Lane::One, second> channel() const { return { {}, alt, x2 }; }
+};
+
+// A Sallen-Key filter blended with its input: the drive filter (saturated
+// where it stands in for the bypassed transistor circuit) or the post filter.
+template <typename L, bool post, bool saturated = false>
+struct BlendedFilter
+{
+    typename PathLanes<L>::SallenKey* filter;
+    L mix, dry;
+
+    // The fourth setting is not used.
+    [[gnu::always_inline]] void begin (const Frame<L>& v) const
+    {
+        setEach (*filter, v,
+                 [] (SallenKeyFilter& f, const FrameValues& c) [[gnu::always_inline]]
+                 {
+                     if constexpr (post)
+                         f.set (c.postCut, c.postRes, 1.5f, 1.0f);
+                     else
+                         f.set (c.driveCut, c.driveRes, c.driveSaturation, 1.0f);
+                 });
+    }
+
+    [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const
+    {
+        const L y = saturated ? filter->processSaturated (x) : filter->process (x);
+        return post ? dry * x + mix * y : mix * y + dry * x;
+    }
+};
+
+template <typename L, bool saturated>
+using DriveFilter = BlendedFilter<L, false, saturated>;
+
+template <typename Step>
+constexpr bool isDriveFilter = false;
+
+template <typename L, bool saturated>
+constexpr bool isDriveFilter<BlendedFilter<L, false, saturated>> = true;
+
 // A step over a whole run: its run form where it has one, else host-rate
 // sample by host-rate sample, setting its filter at each.
 template <typename Step>
-auto runChunk (const Step& step, const FrameValues* frames, int numFrames, float* x, int factor, int)
+auto runChunk (Step& step, const FrameValues* frames, int numFrames, float* x, int factor, int)
     -> decltype (step.chunk (frames, numFrames, x, factor))
 {
     step.chunk (frames, numFrames, x, factor);
@@ -485,20 +618,21 @@ auto runChunk (const Step& step, const FrameValues* frames, int numFrames, float
 // A step over a host-rate sample's n oversampled samples: its block form
 // where it has one, else sample by sample.
 template <typename Step>
-auto runBlock (const Step& step, const FrameValues& v, float* x, int n, int) -> decltype (step.block (v, x, n))
+[[gnu::always_inline]] inline auto runBlock (Step& step, const FrameValues& v, float* x, int n, int)
+    -> decltype (step.block (v, x, n))
 {
     step.block (v, x, n);
 }
 
 template <typename Step>
-void runBlock (const Step& step, const FrameValues& v, float* x, int n, long)
+[[gnu::always_inline]] inline void runBlock (Step& step, const FrameValues& v, float* x, int n, long)
 {
     for (int s = 0; s < n; ++s)
         x[s] = step (v, x[s]);
 }
 
 template <typename Step>
-void runChunk (const Step& step, const FrameValues* frames, int numFrames, float* x, int factor, long)
+void runChunk (Step& step, const FrameValues* frames, int numFrames, float* x, int factor, long)
 {
     for (int k = 0; k < numFrames; ++k)
     {
@@ -506,67 +640,83 @@ void runChunk (const Step& step, const FrameValues* frames, int numFrames, float
         runBlock (step, frames[k], x + k * factor, factor, 0);
     }
 }
-
-struct TubeLevel : NoSetting
-{
-    float operator() (const FrameValues& v, float x) const { return v.tube.level * x; }
-};
-
-struct TransistorFirst : NoSetting
-{
-    bool alt, x2;
-    float operator() (const FrameValues& v, float x) const { return v.transistor.firstStage (x, alt, x2); }
-};
-
-struct TransistorSecond : NoSetting
-{
-    bool alt;
-    float operator() (const FrameValues& v, float x) const { return v.transistor.secondStage (x, alt); }
-};
-
-// The drive filter blended with its input; saturated when it replaces the
-// bypassed transistor circuit.
-template <bool saturated>
-struct DriveFilter
-{
-    SallenKeyFilter& filter;
-    float mix;
-
-    // The filter's fourth setting is not used.
-    void begin (const FrameValues& v) const { filter.set (v.driveCut, v.driveRes, v.driveSaturation, 1.0f); }
-
-    float operator() (const FrameValues&, float x) const
-    {
-        const float y = saturated ? filter.processSampleSaturated (x) : filter.processSample (x);
-        return mix * y + (1.0f - mix) * x;
-    }
-};
-
-struct HighPass : NoSetting
-{
-    BiquadFilter& filter;
-
-    float operator() (const FrameValues&, float x) const
-    {
-        filter.processSample (x, &x);
-        return x;
-    }
-};
-
-struct PostFilter
-{
-    SallenKeyFilter& filter;
-    float mix;
-
-    void begin (const FrameValues& v) const { filter.set (v.postCut, v.postRes, 1.5f, 1.0f); }
-
-    float operator() (const FrameValues&, float pre) const
-    {
-        const float x = filter.processSample (pre);
-        return (1.0f - mix) * pre + mix * x;
-    }
-};
 } // namespace Steps
+
+// The wet path's steps on the lanes of L, over the filters they run.
+template <typename L, typename E = Lane::Exp<false>>
+struct WetSteps
+{
+    using Lanes = PathLanes<L>;
+
+    WetSteps (const PathSwitches& sw, const ChainParameters& p, Steps::TubePasses<L, E> tubeSteps,
+              typename Lanes::Peak& boostFilter, typename Lanes::SallenKey& driveFilter,
+              typename Lanes::Biquad& highPassFilter, typename Lanes::SallenKey& postFilter)
+        : boost { {}, &boostFilter },
+          tube (tubeSteps),
+          tubeAgain { tubeSteps },
+          first { {}, sw.alt, sw.x2 },
+          second { {}, sw.alt, sw.x2 },
+          drive { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
+          bypass { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
+          highPass { {}, &highPassFilter },
+          post { &postFilter, L (p.toneFilterMix), L (1.0f - p.toneFilterMix) }
+    {
+    }
+
+    Steps::PlainFilter<L, typename Lanes::Peak> boost;
+    Steps::TubePasses<L, E> tube;
+    Steps::TubeSecondPasses<L, E> tubeAgain;
+    Steps::TubeLevel<L> level {};
+    Steps::TransistorStage<L, false> first;
+    Steps::TransistorStage<L, true> second;
+    Steps::DriveFilter<L, false> drive;
+    Steps::DriveFilter<L, true> bypass;
+    Steps::PlainFilter<L, typename Lanes::Biquad> highPass;
+    Steps::BlendedFilter<L, true> post;
+};
+
+// The steps between the drive filter and the high-pass, which shape the
+// drive filter's output (or, without it, the first shaping stage's), handed
+// to then all at once: a schedule can choose its loop for them once.
+template <typename L, typename E, typename Then>
+[[gnu::always_inline]] inline void withShapingSteps (const PathSwitches& sw, WetSteps<L, E>& steps, Then&& then)
+{
+    if (sw.tube && sw.x2)
+        then (steps.tubeAgain, steps.level);
+    else if (sw.tube)
+        then (steps.level);
+    else if (sw.x2 && ! sw.bypass)
+        then (steps.second);
+    else
+        then();
+}
+
+// The wet path's steps in order for the block's switches: the boost, the
+// first shaping stage, the drive filter where it runs ("x2" puts it between
+// two shaping stages; it alone stands in for the bypassed transistor
+// circuit, on which "Alt.", "x2" and the morph do not act), the shaping
+// after it, the high-pass and the post filter.
+template <typename L, typename E, typename Visit>
+[[gnu::always_inline]] inline void forEachStep (const PathSwitches& sw, WetSteps<L, E>& steps, Visit&& visit)
+{
+    visit (steps.boost);
+
+    if (sw.tube)
+        visit (steps.tube);
+    else if (! sw.bypass)
+        visit (steps.first);
+
+    if (sw.bypass)
+        visit (steps.bypass);
+    else if (sw.x2)
+        visit (steps.drive);
+
+    withShapingSteps (sw, steps, [&] (auto&... shaping) [[gnu::always_inline]] { (visit (shaping), ...); });
+    visit (steps.highPass);
+
+    if (sw.postOn)
+        visit (steps.post);
+}
 
 // The feedback input: the memory, scaled by "Feedback" squared.
 inline float withFeedback (float x, float last, float feedback)
@@ -575,9 +725,10 @@ inline float withFeedback (float x, float last, float feedback)
 }
 
 // Dry/wet mix and the two soft clips in series.
-inline float mixAndClip (const FrameValues& v, float wet, float dry)
+template <typename L>
+L mixAndClip (L wetWeight, L dryWeight, L wet, L dry)
 {
-    return softClip2 (softClip2 (v.wetWeight * wet + v.dryWeight * dry));
+    return softClip2 (softClip2 (wetWeight * wet + dryWeight * dry));
 }
 
 #if defined(__SSE2__)
@@ -587,8 +738,8 @@ inline float mixAndClip (const FrameValues& v, float wet, float dry)
 inline void mixAndClip4 (const FrameValues& v, const float* wet, float* io)
 {
     using Lane::Four;
-    const Four mixed = Four (v.wetWeight) * Four (_mm_loadu_ps (wet)) + Four (v.dryWeight) * Four (_mm_loadu_ps (io));
-    _mm_storeu_ps (io, softClip2 (softClip2 (mixed)));
+    _mm_storeu_ps (
+        io, mixAndClip (Four (v.wetWeight), Four (v.dryWeight), Four (_mm_loadu_ps (wet)), Four (_mm_loadu_ps (io))));
 }
 #endif
 
@@ -603,14 +754,7 @@ public:
         : sw (pathSwitches),
           factor (oversamplingFactor),
           feedback (p.feedback),
-          boostStep { {}, boost },
-          tubeStep { {}, sw.instructions },
-          driveStep { driveFilter, p.driveFilterMix },
-          bypassStep { driveFilter, p.driveFilterMix },
-          firstStep { {}, sw.alt, sw.x2 },
-          secondStep { {}, sw.alt },
-          highPassStep { {}, highPass },
-          postStep { postFilter, p.toneFilterMix }
+          steps (sw, p, { {}, sw.instructions }, boost, driveFilter, highPass, postFilter)
     {
     }
 
@@ -627,15 +771,15 @@ public:
             {
                 const FrameValues& v = frames[k];
                 float* frame = audio + k * factor;
-                forEachStep ([&] (const auto& step) { step.begin (v); });
+                forEachStep (sw, steps, [&] (auto& step) { step.begin (v); });
 
                 for (int s = 0; s < factor; ++s)
                 {
                     const float dry = frame[s];
                     float x = withFeedback (dry, last, feedback);
-                    forEachStep ([&] (const auto& step) { x = step (v, x); });
+                    forEachStep (sw, steps, [&] (auto& step) { x = step (v, x); });
                     last = softClip2 (x);
-                    frame[s] = mixAndClip (v, x, dry);
+                    frame[s] = mixAndClip (v.wetWeight, v.dryWeight, x, dry);
                 }
             }
 
@@ -645,7 +789,7 @@ public:
         const int n = numFrames * factor;
         std::copy_n (audio, n, scratch);
 
-        forEachStep ([&] (const auto& step) { Steps::runChunk (step, frames, numFrames, scratch, factor, 0); });
+        forEachStep (sw, steps, [&] (auto& step) { Steps::runChunk (step, frames, numFrames, scratch, factor, 0); });
 
         for (int k = 0; k < numFrames; ++k)
         {
@@ -659,63 +803,16 @@ public:
 #endif
 
             for (; s < factor; ++s)
-                frame[s] = mixAndClip (frames[k], w[s], frame[s]);
+                frame[s] = mixAndClip (frames[k].wetWeight, frames[k].dryWeight, w[s], frame[s]);
         }
 
         return scratch[n - 1];
     }
 
 private:
-    // The steps in the path's order for the block's switches.
-    template <typename Visit>
-    [[gnu::always_inline]] void forEachStep (Visit&& visit)
-    {
-        visit (boostStep);
-
-        if (sw.tube)
-        {
-            visit (tubeStep);
-
-            if (sw.x2)
-            {
-                visit (driveStep);
-                visit (tubeStep);
-            }
-
-            visit (Steps::TubeLevel {});
-        }
-        else if (sw.bypass)
-        {
-            // "Alt.", "x2" and the morph do not act on the bypassed circuit.
-            visit (bypassStep);
-        }
-        else
-        {
-            visit (firstStep);
-
-            if (sw.x2)
-            {
-                visit (driveStep);
-                visit (secondStep);
-            }
-        }
-
-        visit (highPassStep);
-
-        if (sw.postOn)
-            visit (postStep);
-    }
-
     const PathSwitches sw;
     const int factor;
     const float feedback;
-    Steps::Boost boostStep;
-    Steps::TubePasses tubeStep;
-    Steps::DriveFilter<false> driveStep;
-    Steps::DriveFilter<true> bypassStep;
-    Steps::TransistorFirst firstStep;
-    Steps::TransistorSecond secondStep;
-    Steps::HighPass highPassStep;
-    Steps::PostFilter postStep;
+    WetSteps<Lane::One> steps;
 };
 } // namespace DriveStage

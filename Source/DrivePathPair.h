@@ -1,11 +1,12 @@
 #pragma once
 
 // The drive stage's path for both channels of a stereo main bus at once, as
-// the two lanes of one register (ChannelPair.h). Each lane runs exactly the
-// steps of Path (DrivePath.h) in the same order, so each channel gets the
-// floats it gets alone; the recursive steps (the filters and, with feedback,
-// the whole path) then pay their latency once for both. The transistor
-// curves run lane by lane with the scalar code.
+// the two lanes of one register (ChannelPair.h). The lanes run the steps of
+// Path (DrivePath.h), written once over the lane type, in the same order, so
+// each channel gets the floats it gets alone; the recursive steps (the
+// filters and, with feedback, the whole path) then pay their latency once for
+// both. What stays here is the pair's own: its lanes, and how it schedules
+// the steps. The transistor curves run lane by lane with the scalar code.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"
@@ -14,6 +15,114 @@
 
 namespace DriveStage
 {
+// Both channels' values at a host-rate sample.
+struct FramePair
+{
+    const FrameValues& left;
+    const FrameValues& right;
+};
+
+// Both channels' Sallen-Key filters in the lanes; each channel's own filter
+// works out its settings.
+struct SallenKeyLanes : ChannelPair::SallenKeyPair
+{
+    SallenKeyFilter* channels[2];
+};
+
+template <>
+struct PathLanes<Lane::Two>
+{
+    using Frame = FramePair;
+    using Peak = ChannelPair::PeakPair;
+    using Biquad = ChannelPair::BiquadPair;
+    using SallenKey = SallenKeyLanes;
+};
+
+template <typename Value>
+[[gnu::always_inline]] inline Lane::Two laneValues (const FramePair& v, Value&& value)
+{
+    return Lane::Two (value (v.left), value (v.right));
+}
+
+template <typename Step>
+[[gnu::always_inline]] inline Lane::Two eachLane (const FramePair& v, Lane::Two x, Step&& step)
+{
+    return Lane::pair (step (v.left, Lane::lane0 (x)), step (v.right, Lane::lane1 (x)));
+}
+
+template <typename Set>
+[[gnu::always_inline]] inline void setEach (SallenKeyLanes& filter, const FramePair& v, Set&& set)
+{
+    set (*filter.channels[0], v.left);
+    set (*filter.channels[1], v.right);
+    filter.loadSettings (*filter.channels[0], *filter.channels[1]);
+}
+
+namespace Steps
+{
+template <typename E>
+struct TubePasses<Lane::Two, E>
+{
+    using Lanes = Lane::Two;
+
+    ChannelPair::TubePair* lanes;
+    InstructionSet instructions;
+
+    [[gnu::always_inline]] void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
+
+    // E: the feedback loop built for FMA takes its own.
+    [[gnu::always_inline]] Lanes operator() (const FramePair&, Lanes x) const { return lanes->template passes<E> (x); }
+
+    TubePasses<Lane::One> channel() const { return { {}, instructions }; }
+
+    // A host-rate sample's n oversampled samples of each channel: at factor 4
+    // with AVX2 both channels at once where right follows left.
+    void block (const FramePair& v, float* left, float* right, int n) const
+    {
+        const TubeShaper &l = v.left.tube, &r = v.right.tube;
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        if (n == 4 && instructions.avx2() && l.Q != 0.0f && r.Q != 0.0f && right == left + 4)
+            TubeShaper::passes8 (l, r, left);
+        else
+#endif
+        {
+            l.passes (left, n, instructions);
+            r.passes (right, n, instructions);
+        }
+    }
+};
+
+// A step on a host-rate sample's n oversampled samples of both channels: its
+// pair form where it has one, else lane by lane, the channels side by side.
+template <typename Step>
+[[gnu::always_inline]] inline auto runBlock (Step& step, const FramePair& v, float* left, float* right, int n, int)
+    -> decltype (step.block (v, left, right, n))
+{
+    step.block (v, left, right, n);
+}
+
+template <typename Step>
+[[gnu::always_inline]] inline void runBlock (Step& step, const FramePair& v, float* left, float* right, int n, long)
+{
+    auto l = step.channel(), r = step.channel();
+    l.begin (v.left);
+    r.begin (v.right);
+
+    for (int s = 0; s < n; ++s)
+    {
+        left[s] = l (v.left, left[s]);
+        right[s] = r (v.right, right[s]);
+    }
+}
+
+// Whether a step on the pair runs lane by lane (it has a one-lane form).
+template <typename Step, typename = void>
+constexpr bool runsLaneByLane = false;
+
+template <typename Step>
+constexpr bool runsLaneByLane<Step, std::void_t<decltype (std::declval<const Step&>().channel())>> = true;
+} // namespace Steps
+
 class PairPath
 {
 public:
@@ -26,30 +135,29 @@ public:
               BiquadFilter& highPassLeft, BiquadFilter& highPassRight, SallenKeyFilter& postLeft,
               SallenKeyFilter& postRight)
         : sw (pathSwitches),
+          parameters (p),
           factor (oversamplingFactor),
-          feedback (ChannelPair::broadcast (p.feedback)),
-          twiceFeedback (ChannelPair::broadcast (2.0f * p.feedback)),
-          driveMix (ChannelPair::broadcast (p.driveFilterMix)),
-          driveDry (ChannelPair::broadcast (1.0f - p.driveFilterMix)),
-          postMix (ChannelPair::broadcast (p.toneFilterMix)),
-          postDry (ChannelPair::broadcast (1.0f - p.toneFilterMix)),
+          feedback (p.feedback),
+          twiceFeedback (2.0f * p.feedback),
           boostFilters { &boostLeft, &boostRight },
-          driveFilters { &driveLeft, &driveRight },
-          highPassFilters { &highPassLeft, &highPassRight },
-          postFilters { &postLeft, &postRight }
+          highPassFilters { &highPassLeft, &highPassRight }
     {
-        boost.load (boostLeft, boostRight);
-        highPass.load (highPassLeft, highPassRight);
-        drive.load (driveLeft, driveRight);
-        post.load (postLeft, postRight);
+        lanes.boost.load (boostLeft, boostRight);
+        lanes.highPass.load (highPassLeft, highPassRight);
+        lanes.drive.load (driveLeft, driveRight);
+        lanes.drive.channels[0] = &driveLeft;
+        lanes.drive.channels[1] = &driveRight;
+        lanes.post.load (postLeft, postRight);
+        lanes.post.channels[0] = &postLeft;
+        lanes.post.channels[1] = &postRight;
     }
 
     void finish()
     {
-        boost.store (*boostFilters[0], *boostFilters[1]);
-        highPass.store (*highPassFilters[0], *highPassFilters[1]);
-        drive.store (*driveFilters[0], *driveFilters[1]);
-        post.store (*postFilters[0], *postFilters[1]);
+        lanes.boost.store (*boostFilters[0], *boostFilters[1]);
+        lanes.highPass.store (*highPassFilters[0], *highPassFilters[1]);
+        lanes.drive.store (*lanes.drive.channels[0], *lanes.drive.channels[1]);
+        lanes.post.store (*lanes.post.channels[0], *lanes.post.channels[1]);
     }
 
     // Runs numFrames host-rate samples of both channels in place. last holds
@@ -60,8 +168,6 @@ public:
                                       float* audioLeft, float* audioRight, Lanes& last, float* scratchLeft,
                                       float* scratchRight)
     {
-        using namespace ChannelPair;
-
         if (feedsBack)
         {
 #if defined(ANVELORA_FAST_EXP_AVX2)
@@ -75,67 +181,48 @@ public:
         }
 
         // Without feedback each step runs over the whole run: the filters with
-        // the channels side by side, the tube passes four samples at a time
-        // per channel; only the drive and post filters, when both are on, run
-        // together in one loop (overlapFilters).
+        // the channels side by side, the other steps channel by channel; only
+        // the drive and post filters, when both are on, run together in one
+        // loop with what lies between them (overlapFilters).
         const int n = numFrames * factor;
         std::copy_n (audioLeft, n, scratchLeft);
         std::copy_n (audioRight, n, scratchRight);
 
-        auto filterPass = [&] (auto& filter, auto&& begin, auto&& step)
-        { this->filterPass (left, right, numFrames, scratchLeft, scratchRight, filter, begin, step); };
-        auto noSetting = [] (auto&, const FrameValues&, const FrameValues&) {};
-        auto setDrive = [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r)
-        { setDriveFilter (l, r, f); };
-        auto tubePasses = [&]
-        {
-            const Steps::TubePasses step { {}, sw.instructions };
-            step.chunk (left, numFrames, scratchLeft, factor);
-            step.chunk (right, numFrames, scratchRight, factor);
-        };
+        ChannelPair::TubePair tube;
+        WetSteps<Lane::Two> steps = stepsOn (lanes, tube);
+        bool overlapped = false; // the overlap ran the drive filter and every step after it
 
-        filterPass (boost, noSetting, [] (PeakPair& f, Lanes x) { return f.process (x); });
+        forEachStep (sw, steps,
+                     [&] (auto& step)
+                     {
+                         using Step = std::decay_t<decltype (step)>;
 
-        if (sw.tube && overlaps())
-        {
-            tubePasses();
-            overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
-                                   [&] (int k, float* l, float* r) { tubeShape (left[k], right[k], l, r); });
-        }
-        else if (sw.tube)
-        {
-            tubePasses();
+                         if (overlapped)
+                             return;
 
-            if (sw.x2)
-            {
-                filterPass (drive, setDrive, [&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
-                tubePasses();
-            }
+                         if constexpr (Steps::isDriveFilter<Step>)
+                             if (overlaps())
+                             {
+                                 withShapingSteps (sw, steps,
+                                                   [&] (auto&... shaping) {
+                                                       overlapFilters (step, steps, left, right, numFrames, scratchLeft,
+                                                                       scratchRight, shaping...);
+                                                   });
+                                 overlapped = true;
+                                 return;
+                             }
 
-            for (int k = 0; k < numFrames; ++k)
-                for (const auto* side : { &left[k], &right[k] })
-                {
-                    float* w = (side == &left[k] ? scratchLeft : scratchRight) + k * factor;
-
-                    for (int s = 0; s < factor; ++s)
-                        w[s] = side->tube.level * w[s];
-                }
-        }
-        else
-        {
-            transistorSteps (left, right, numFrames, scratchLeft, scratchRight);
-        }
-
-        if (! overlaps())
-        {
-            filterPass (highPass, noSetting, [] (BiquadPair& f, Lanes x) { return f.process (x); });
-
-            if (sw.postOn)
-                filterPass (
-                    post,
-                    [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setPostFilter (l, r, f); },
-                    [&] (SallenKeyPair& f, Lanes x) { return postStep (f, x); });
-        }
+                         if constexpr (Steps::runsLaneByLane<Step>)
+                         {
+                             auto channel = step.channel();
+                             Steps::runChunk (channel, left, numFrames, scratchLeft, factor, 0);
+                             Steps::runChunk (channel, right, numFrames, scratchRight, factor, 0);
+                         }
+                         else
+                         {
+                             filterPass (step, left, right, numFrames, scratchLeft, scratchRight);
+                         }
+                     });
 
         for (int k = 0; k < numFrames; ++k)
         {
@@ -150,51 +237,65 @@ public:
             for (; s < factor; ++s)
             {
                 const int i = k * factor + s;
-                audioLeft[i] = mixAndClip (left[k], scratchLeft[i], audioLeft[i]);
-                audioRight[i] = mixAndClip (right[k], scratchRight[i], audioRight[i]);
+                audioLeft[i] = mixAndClip (left[k].wetWeight, left[k].dryWeight, scratchLeft[i], audioLeft[i]);
+                audioRight[i] = mixAndClip (right[k].wetWeight, right[k].dryWeight, scratchRight[i], audioRight[i]);
             }
         }
 
-        return pair (scratchLeft[n - 1], scratchRight[n - 1]);
+        return Lane::pair (scratchLeft[n - 1], scratchRight[n - 1]);
     }
 
 private:
+    // The filters' lanes.
+    struct Filters
+    {
+        ChannelPair::PeakPair boost;
+        ChannelPair::BiquadPair highPass;
+        SallenKeyLanes drive, post;
+    };
+
+    template <typename E = ChannelPair::PlainExp>
+    WetSteps<Lane::Two, E> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
+    {
+        return { sw,          parameters, { &tube, sw.instructions }, filters.boost, filters.drive, filters.highPass,
+                 filters.post };
+    }
+
     // With feedback every oversampled sample runs the whole path, and the
     // next one's input waits for its result.
     template <typename E>
     void runWithFeedback (const FrameValues* left, const FrameValues* right, int numFrames, float* audioLeft,
                           float* audioRight, Lanes& last)
     {
-        using namespace ChannelPair;
+        ChannelPair::TubePair tube;
+        WetSteps<Lane::Two, E> steps = stepsOn<E> (lanes, tube);
 
         // The next input's feedback term (last feedback) feedback, where
         // last = 2 q: (2 q) feedback and q (2 feedback) are the same
         // product (doubling is exact), so the doubling for last runs
         // beside the chain instead of on it.
-        Lanes fed = _mm_mul_ps (_mm_mul_ps (last, feedback), feedback);
+        Lanes fed = last * feedback * feedback;
 
         for (int k = 0; k < numFrames; ++k)
         {
-            beginFrame (left[k], right[k]);
-            frameValues[0] = &left[k];
-            frameValues[1] = &right[k];
-            const Lanes wetWeight = pair (left[k].wetWeight, right[k].wetWeight);
-            const Lanes dryWeight = pair (left[k].dryWeight, right[k].dryWeight);
+            const FramePair v { left[k], right[k] };
+            forEachStep (sw, steps, [&] (auto& step) [[gnu::always_inline]] { step.begin (v); });
+            const Lanes wetWeight (left[k].wetWeight, right[k].wetWeight);
+            const Lanes dryWeight (left[k].dryWeight, right[k].dryWeight);
             float* frameLeft = audioLeft + k * factor;
             float* frameRight = audioRight + k * factor;
 
             for (int s = 0; s < factor; ++s)
             {
-                const Lanes dry = pair (frameLeft[s], frameRight[s]);
-                // withFeedback
-                const Lanes x = wetPath<E> (_mm_add_ps (dry, fed));
-                const Lanes q = ChannelPair::halfSoftClip2 (x);
-                last = _mm_mul_ps (ChannelPair::broadcast (2.0f), q);
-                fed = _mm_mul_ps (_mm_mul_ps (q, twiceFeedback), feedback);
-                const Lanes y = ChannelPair::softClip2 (
-                    ChannelPair::softClip2 (_mm_add_ps (_mm_mul_ps (wetWeight, x), _mm_mul_ps (dryWeight, dry))));
-                frameLeft[s] = lane0 (y);
-                frameRight[s] = lane1 (y);
+                const Lanes dry (frameLeft[s], frameRight[s]);
+                Lanes x = dry + fed;
+                forEachStep (sw, steps, [&] (auto& step) [[gnu::always_inline]] { x = step (v, x); });
+                const Lanes q = halfSoftClip2 (x);
+                last = Lanes (2.0f) * q;
+                fed = q * twiceFeedback * feedback;
+                const Lanes y = mixAndClip (wetWeight, dryWeight, x, dry);
+                frameLeft[s] = Lane::lane0 (y);
+                frameRight[s] = Lane::lane1 (y);
             }
         }
     }
@@ -212,67 +313,6 @@ private:
     }
 #endif
 
-    // The transistor model's steps between the boost and the high-pass over a
-    // run, without feedback. Kept out of run so that the tube model's code
-    // stays as compact as before.
-    [[gnu::noinline]] void transistorSteps (const FrameValues* left, const FrameValues* right, int numFrames,
-                                            float* scratchLeft, float* scratchRight)
-    {
-        using namespace ChannelPair;
-
-        auto driveFilterPass = [&] (auto&& step)
-        {
-            filterPass (
-                left, right, numFrames, scratchLeft, scratchRight, drive,
-                [&] (SallenKeyPair& f, const FrameValues& l, const FrameValues& r) { setDriveFilter (l, r, f); }, step);
-        };
-
-        // The transistor curves: channel by channel, sample by sample.
-        auto transistorPass = [&] (auto&& stage)
-        {
-            for (int k = 0; k < numFrames; ++k)
-                for (int s = 0; s < factor; ++s)
-                {
-                    const int i = k * factor + s;
-                    scratchLeft[i] = stage (left[k].transistor, scratchLeft[i]);
-                    scratchRight[i] = stage (right[k].transistor, scratchRight[i]);
-                }
-        };
-
-        if (sw.bypass)
-        {
-            if (overlaps())
-                overlapFilters<true> (left, right, numFrames, scratchLeft, scratchRight, [] (int, float*, float*) {});
-            else
-                driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return bypassStep (f, x); });
-
-            return;
-        }
-
-        const bool alt = sw.alt, x2 = sw.x2;
-        transistorPass ([alt, x2] (const TransistorShaper& t, float x) { return t.firstStage (x, alt, x2); });
-
-        if (x2)
-        {
-            if (overlaps())
-            {
-                overlapFilters<false> (left, right, numFrames, scratchLeft, scratchRight,
-                                       [&] (int k, float* l, float* r)
-                                       {
-                                           for (int s = 0; s < factor; ++s)
-                                           {
-                                               l[s] = left[k].transistor.secondStage (l[s], alt);
-                                               r[s] = right[k].transistor.secondStage (r[s], alt);
-                                           }
-                                       });
-                return;
-            }
-
-            driveFilterPass ([&] (SallenKeyPair& f, Lanes x) { return driveStep (f, x); });
-            transistorPass ([alt] (const TransistorShaper& t, float x) { return t.secondStage (x, alt); });
-        }
-    }
-
     // Without feedback the drive filter and the post filter overlap (both
     // are on, and the post filter follows the drive filter's output).
     bool overlaps() const
@@ -289,31 +329,33 @@ private:
     // lanes 2 and 3, postLag host-rate samples behind, so the two recursions
     // pay their latency once. Each lane still sees its own filter's
     // operations, inputs and settings in order. Between the two, each
-    // host-rate sample's drive output takes shape (in place, left then right
-    // in one buffer) and the high-pass, which leaves the post filter's input
-    // in scratch well before the post lanes reach it. The drive filter reads
-    // scratch; the post filter works in place in it. Not inlined: run stays
-    // as compact as before for the other settings.
-    template <bool saturated, typename Shape>
-    [[gnu::noinline]] void overlapFilters (const FrameValues* left, const FrameValues* right, int numFrames,
-                                           float* scratchLeft, float* scratchRight, Shape&& shape)
+    // host-rate sample's drive output takes its shaping steps (in place, left
+    // then right in one buffer) and the high-pass, which leaves the post
+    // filter's input in scratch well before the post lanes reach it. The
+    // drive filter reads scratch; the post filter works in place in it. Not
+    // inlined: run stays as compact as before for the other settings.
+    template <bool saturated, typename... Shaping>
+    [[gnu::noinline]] void overlapFilters (Steps::DriveFilter<Lane::Two, saturated>& drive, WetSteps<Lane::Two>& steps,
+                                           const FrameValues* left, const FrameValues* right, int numFrames,
+                                           float* scratchLeft, float* scratchRight, Shaping&... shaping)
     {
         using namespace ChannelPair;
         alignas (16) float driven[2 * maxFactor];
         alignas (16) float idle[maxFactor] = {};
         alignas (16) float unused[maxFactor];
-        const Lanes mix = halves (driveMix, postMix), dry = halves (driveDry, postDry);
+        const auto& post = steps.post;
+        const Lanes mix = halves (drive.mix, post.mix), dry = halves (drive.dry, post.dry);
         const Lanes driveLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
 
-        SallenKeyPair both = drive;
-        both.joinState (drive, post);
-        BiquadPair hp = highPass;
+        SallenKeyPair both = *drive.filter;
+        both.joinState (*drive.filter, *post.filter);
+        BiquadPair hp = *steps.highPass.filter;
 
         auto step = [&] (Lanes x)
         {
             const Lanes u = saturated ? select (driveLanes, both.saturate (x), x) : x;
             const Lanes y = both.process (u);
-            return _mm_add_ps (_mm_mul_ps (mix, y), _mm_mul_ps (dry, x));
+            return mix * y + dry * x;
         };
 
         for (int k = 0; k < numFrames + postLag; ++k)
@@ -325,12 +367,12 @@ private:
                 continue;
 
             if (drives)
-                setDriveFilter (left[k], right[k], drive);
+                drive.begin ({ left[k], right[k] });
 
             if (posts)
-                setPostFilter (left[j], right[j], post);
+                post.begin ({ left[j], right[j] });
 
-            both.joinSettings (drive, post);
+            both.joinSettings (*drive.filter, *post.filter);
             // Idle lanes run on silence; their state is put back afterwards.
             SallenKeyPair before;
 
@@ -345,8 +387,8 @@ private:
 
             for (; s + 4 <= factor; s += 4)
             {
-                Lanes a = _mm_loadu_ps (in[0] + s), b = _mm_loadu_ps (in[1] + s), c = _mm_loadu_ps (in[2] + s),
-                      d = _mm_loadu_ps (in[3] + s);
+                __m128 a = _mm_loadu_ps (in[0] + s), b = _mm_loadu_ps (in[1] + s), c = _mm_loadu_ps (in[2] + s),
+                       d = _mm_loadu_ps (in[3] + s);
                 _MM_TRANSPOSE4_PS (a, b, c, d);
                 a = step (a);
                 b = step (b);
@@ -376,7 +418,8 @@ private:
 
             if (drives)
             {
-                shape (k, driven, driven + factor);
+                [[maybe_unused]] const FramePair v { left[k], right[k] };
+                (Steps::runBlock (shaping, v, driven, driven + factor, factor, 0), ...);
                 float* wl = scratchLeft + k * factor;
                 float* wr = scratchRight + k * factor;
 
@@ -405,46 +448,26 @@ private:
             }
         }
 
-        both.splitState (drive, post);
-        highPass = hp;
+        both.splitState (*drive.filter, *post.filter);
+        *steps.highPass.filter = hp;
     }
 
-    // The tube's second passes and level on a host-rate sample's drive
-    // output, left and right one after the other in x.
-    void tubeShape (const FrameValues& l, const FrameValues& r, float* xl, float* xr) const
-    {
-        const TubeShaper &tl = l.tube, &tr = r.tube;
-#if defined(ANVELORA_FAST_EXP_AVX2)
-        if (factor == 4 && sw.instructions.avx2() && tl.Q != 0.0f && tr.Q != 0.0f && xr == xl + 4)
-            TubeShaper::passes8 (tl, tr, xl);
-        else
-#endif
-        {
-            tl.passes (xl, factor, sw.instructions);
-            tr.passes (xr, factor, sw.instructions);
-        }
-
-        for (int s = 0; s < factor; ++s)
-        {
-            xl[s] = tl.level * xl[s];
-            xr[s] = tr.level * xr[s];
-        }
-    }
-
-    // A filter pair over a run, its state in a local copy: stores to the
-    // samples could alias the member (an SSE vector may alias any float), so
-    // the state would go through memory on every sample.
-    template <typename Filter, typename Begin, typename Step>
-    [[gnu::always_inline]] void filterPass (const FrameValues* left, const FrameValues* right, int numFrames,
-                                            float* scratchLeft, float* scratchRight, Filter& member, Begin&& begin,
-                                            Step&& step)
+    // A filter step over a run, its filter's state in a local copy: stores to
+    // the samples could alias the lanes (an SSE vector may alias any float),
+    // so the state would go through memory on every sample.
+    template <typename Step>
+    [[gnu::always_inline]] void filterPass (const Step& step, const FrameValues* left, const FrameValues* right,
+                                            int numFrames, float* scratchLeft, float* scratchRight)
     {
         using namespace ChannelPair;
-        Filter filter = member;
+        auto filter = *step.filter;
+        Step local = step;
+        local.filter = &filter;
 
         for (int k = 0; k < numFrames; ++k)
         {
-            begin (filter, left[k], right[k]);
+            const FramePair v { left[k], right[k] };
+            local.begin (v);
             float* wl = scratchLeft + k * factor;
             float* wr = scratchRight + k * factor;
             int s = 0;
@@ -455,7 +478,7 @@ private:
                 toPairs (_mm_loadu_ps (wl + s), _mm_loadu_ps (wr + s), x);
 
                 for (auto& sample : x)
-                    sample = step (filter, sample);
+                    sample = local (v, sample);
 
                 Lanes yl, yr;
                 fromPairs (x, yl, yr);
@@ -465,160 +488,22 @@ private:
 
             for (; s < factor; ++s)
             {
-                const Lanes y = step (filter, pair (wl[s], wr[s]));
+                const Lanes y = local (v, pair (wl[s], wr[s]));
                 wl[s] = lane0 (y);
                 wr[s] = lane1 (y);
             }
         }
 
-        member = filter;
-    }
-
-    // The steps below on a local copy of the filter (see filterPass).
-    void setDriveFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
-    {
-        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, 1.0f);
-        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, 1.0f);
-        into.loadSettings (*driveFilters[0], *driveFilters[1]);
-    }
-
-    void setPostFilter (const FrameValues& l, const FrameValues& r, ChannelPair::SallenKeyPair& into)
-    {
-        postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
-        postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
-        into.loadSettings (*postFilters[0], *postFilters[1]);
-    }
-
-    Lanes driveStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
-    {
-        const Lanes y = filter.process (x);
-        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
-    }
-
-    Lanes bypassStep (ChannelPair::SallenKeyPair& filter, Lanes x) const
-    {
-        const Lanes y = filter.processSaturated (x);
-        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
-    }
-
-    Lanes postStep (ChannelPair::SallenKeyPair& filter, Lanes pre) const
-    {
-        const Lanes x = filter.process (pre);
-        return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
-    }
-
-    void setDriveFilter (const FrameValues& l, const FrameValues& r)
-    {
-        driveFilters[0]->set (l.driveCut, l.driveRes, l.driveSaturation, 1.0f);
-        driveFilters[1]->set (r.driveCut, r.driveRes, r.driveSaturation, 1.0f);
-        drive.loadSettings (*driveFilters[0], *driveFilters[1]);
-    }
-
-    void setPostFilter (const FrameValues& l, const FrameValues& r)
-    {
-        postFilters[0]->set (l.postCut, l.postRes, 1.5f, 1.0f);
-        postFilters[1]->set (r.postCut, r.postRes, 1.5f, 1.0f);
-        post.loadSettings (*postFilters[0], *postFilters[1]);
-    }
-
-    // Each filter is set at the start of a host-rate sample, before it runs
-    // that sample's oversampled ones.
-    void beginFrame (const FrameValues& l, const FrameValues& r)
-    {
-        if (sw.driveFilterRuns)
-            setDriveFilter (l, r);
-
-        if (sw.postOn)
-            setPostFilter (l, r);
-
-        if (sw.tube)
-            tube.load (l.tube, r.tube);
-    }
-
-    Lanes driveStep (Lanes x)
-    {
-        const Lanes y = drive.process (x);
-        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
-    }
-
-    // The drive filter in place of the bypassed transistor circuit.
-    Lanes bypassStep (Lanes x)
-    {
-        const Lanes y = drive.processSaturated (x);
-        return _mm_add_ps (_mm_mul_ps (driveMix, y), _mm_mul_ps (driveDry, x));
-    }
-
-    Lanes postStep (Lanes pre)
-    {
-        const Lanes x = post.process (pre);
-        return _mm_add_ps (_mm_mul_ps (postDry, pre), _mm_mul_ps (postMix, x));
-    }
-
-    Lanes firstStage (Lanes x) const
-    {
-        return ChannelPair::pair (frameValues[0]->transistor.firstStage (ChannelPair::lane0 (x), sw.alt, sw.x2),
-                                  frameValues[1]->transistor.firstStage (ChannelPair::lane1 (x), sw.alt, sw.x2));
-    }
-
-    Lanes secondStage (Lanes x) const
-    {
-        return ChannelPair::pair (frameValues[0]->transistor.secondStage (ChannelPair::lane0 (x), sw.alt),
-                                  frameValues[1]->transistor.secondStage (ChannelPair::lane1 (x), sw.alt));
-    }
-
-    // Path's steps for one oversampled sample of both channels.
-    template <typename E>
-    Lanes wetPath (Lanes x)
-    {
-        x = boost.process (x);
-
-        if (sw.tube)
-        {
-            x = tube.passes<E> (x);
-
-            if (sw.x2)
-            {
-                x = driveStep (x);
-                x = tube.passes<E> (x);
-            }
-
-            x = _mm_mul_ps (tube.level, x);
-        }
-        else if (sw.bypass)
-        {
-            x = bypassStep (x);
-        }
-        else
-        {
-            x = firstStage (x);
-
-            if (sw.x2)
-            {
-                x = driveStep (x);
-                x = secondStage (x);
-            }
-        }
-
-        x = highPass.process (x);
-
-        if (sw.postOn)
-            x = postStep (x);
-
-        return x;
+        *step.filter = filter;
     }
 
     const PathSwitches sw;
+    const ChainParameters& parameters;
     const int factor;
-    const Lanes feedback, twiceFeedback, driveMix, driveDry, postMix, postDry;
+    const Lanes feedback, twiceFeedback;
     PeakFilter* boostFilters[2];
-    SallenKeyFilter* driveFilters[2];
     BiquadFilter* highPassFilters[2];
-    SallenKeyFilter* postFilters[2];
-    ChannelPair::PeakPair boost;
-    ChannelPair::BiquadPair highPass;
-    ChannelPair::SallenKeyPair drive, post;
-    ChannelPair::TubePair tube;
-    const FrameValues* frameValues[2] = {}; // the host-rate sample's, with feedback
+    Filters lanes;
 };
 } // namespace DriveStage
 #endif

@@ -174,6 +174,7 @@ public:
     void updateCoefficients();
 
     void processSample (float x, float* out) { *out = steps.process (x); }
+    float process (float x) { return steps.process (x); }
 
     // in and out may be the same buffer.
     void processBlock (const float* in, float* out, int n);
@@ -204,6 +205,7 @@ public:
     void setSampleRate (float sampleRate);
 
     float processSample (float x) { return steps.process (x); }
+    float process (float x) { return steps.process (x); }
 
     void processBlock (const float* in, float* out, int n);
 
@@ -261,6 +263,10 @@ public:
     float processSample (float x) { return steps.process (x); }
 
     float processSampleSaturated (float x) { return steps.processSaturated (x); }
+
+    // The steps under their paired forms' names, for code written over a lane type.
+    float process (float x) { return steps.process (x); }
+    float processSaturated (float x) { return steps.processSaturated (x); }
 
 private:
     friend struct ChannelPair::SallenKeyPair;

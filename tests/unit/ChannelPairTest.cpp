@@ -165,7 +165,7 @@ TEST (ChannelPair, ShapersGiveEachChannelsFloats)
         EXPECT_TRUE (sameBits (lane1 (zeroQ), r.passes (0.0f)));
     }
 
-    expectSameFloats ([&] (int, Lanes x) { return softClip2 (x); },
+    expectSameFloats ([&] (int, Lanes x) { return DriveStage::softClip2 (x); },
                       [&] (int, float x) { return DriveStage::softClip2 (x); },
                       [&] (int, float x) { return DriveStage::softClip2 (x); }, 8.0f, "soft clip");
     expectSameFloats ([&] (int, Lanes x) { return asymmetricAlgebraicClip (x, pair (0.3f, 1.0f), pair (4.0f, 0.7f)); },
