@@ -283,15 +283,14 @@ inline Four pow (Four a, Four p)
     return _mm_load_ps (level);
 }
 
-// powCall lane by lane (of a Two, lanes 0 and 1).
-template <int n>
-inline Sse<n> powCall (Sse<n> a, Sse<n> p)
+// powCall lane by lane.
+inline Four powCall (Four a, Four p)
 {
     alignas (16) float level[4], exponent[4];
     _mm_store_ps (level, a.v);
     _mm_store_ps (exponent, p.v);
 
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < 4; ++j)
         level[j] = std::pow (level[j], exponent[j]);
 
     return _mm_load_ps (level);
@@ -397,6 +396,13 @@ inline float lane0 (Two x)
 inline float lane1 (Two x)
 {
     return _mm_cvtss_f32 (_mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+// powCall on lanes 0 and 1, kept in registers: a result put together in
+// memory from two floats would be read back whole before its stores land.
+inline Two powCall (Two a, Two p)
+{
+    return pair (std::pow (lane0 (a), lane0 (p)), std::pow (lane1 (a), lane1 (p)));
 }
 
 inline double lane0 (TwoDoubles x)
