@@ -2,6 +2,8 @@
 
 #include "DriveStage.h"
 
+#include "DenormalMode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 using namespace DriveStage;
 
@@ -101,24 +99,6 @@ TEST (DriveStageTransistor, AltScalesThePowerClipByTwoMPlusOneOncePerSample)
 }
 
 #if defined(__SSE2__)
-// Flushes denormals (as the chain does while it processes) or not, for its
-// lifetime.
-struct DenormalMode
-{
-    explicit DenormalMode (bool flush)
-    {
-        if (flush)
-            _mm_setcsr (saved | 0x8040u);
-    }
-
-    ~DenormalMode() { _mm_setcsr (saved); }
-
-    DenormalMode (const DenormalMode&) = delete;
-    DenormalMode& operator= (const DenormalMode&) = delete;
-
-    const unsigned int saved = _mm_getcsr();
-};
-
 struct ShaperCase
 {
     const char* name;
@@ -195,7 +175,7 @@ TEST (DriveStageTransistor, LanesGiveEachShapersFloats)
             for (const bool x2 : { false, true })
                 for (int a = 0; a < numCases; ++a)
                 {
-                    const DenormalMode mode (flush);
+                    const anvelora::test::DenormalMode mode (flush);
                     // Lanes run the cases in turn: each case in each lane.
                     const ShaperCase* c[4];
                     TransistorShaper t[4];

@@ -1,5 +1,7 @@
 #include "Waveshapers.h"
 
+#include "DenormalMode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +10,6 @@
 #include <functional>
 #include <limits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -51,24 +49,6 @@ TEST (Waveshapers, FastCosPoints)
 }
 
 #if defined(__SSE2__)
-// Flushes denormals (as the chain does while it processes) or not, for its
-// lifetime.
-struct DenormalMode
-{
-    explicit DenormalMode (bool flush)
-    {
-        if (flush)
-            _mm_setcsr (saved | 0x8040u);
-    }
-
-    ~DenormalMode() { _mm_setcsr (saved); }
-
-    DenormalMode (const DenormalMode&) = delete;
-    DenormalMode& operator= (const DenormalMode&) = delete;
-
-    const unsigned int saved = _mm_getcsr();
-};
-
 // The floor of the lanes (SSE2 has no rounding instruction) and fastCos on
 // it, four and two lanes at a time, against the scalar forms. The floor must
 // give the same bits: zeros of either sign, subnormals (-0 for a negative
@@ -100,7 +80,7 @@ TEST (Waveshapers, FloorAndFastCosOnLanesGiveTheScalarFloats)
 
     for (const bool flush : { false, true })
     {
-        const DenormalMode mode (flush);
+        const anvelora::test::DenormalMode mode (flush);
         SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
 
         for (std::size_t i = 0; i < inputs.size(); ++i)
