@@ -114,48 +114,64 @@ struct ChainParameters
 };
 
 // Transistor model: asymmetric soft clip blended with a sine fold by the
-// morph, or the power-law clip of "Alt.".
-struct TransistorShaper
+// morph, or the power-law clip of "Alt.". On any lane type: one shaper
+// (Lane::One, TransistorShaper), or one per lane (Two: left and right).
+template <typename L>
+struct TransistorTerms
 {
-    float A = 0.0f, B = 0.0f; // shaping and fold gains
-    float m = 0.0f, w = 0.0f; // morph and 1 - morph
-    float P = 1.0f;           // positive-side factor from the bias
-    float shape = 0.0f;       // 5 m, the power-law clip's shape
-    float altScale = 1.0f;    // 2 m + 1
+    static_assert (Lane::isLane<L>);
 
-    void setMorph (float morph)
+    L A = L (0.0f), B = L (0.0f); // shaping and fold gains
+    L m = L (0.0f), w = L (0.0f); // morph and 1 - morph
+    L P = L (1.0f);               // positive-side factor from the bias
+    L shape = L (0.0f);           // 5 m, the power-law clip's shape
+    L altScale = L (1.0f);        // 2 m + 1
+
+    // The lanes' terms from one shaper each, lane 0 first.
+    template <typename... S>
+    static TransistorTerms of (const S&... s)
+    {
+        return { L (s.A...), L (s.B...), L (s.m...), L (s.w...), L (s.P...), L (s.shape...), L (s.altScale...) };
+    }
+
+    void setMorph (L morph)
     {
         m = morph;
-        w = 1.0f - m;
-        shape = 5.0f * m;
-        altScale = 2.0f * m + 1.0f;
+        w = L (1.0f) - m;
+        shape = L (5.0f) * m;
+        altScale = L (2.0f) * m + L (1.0f);
     }
 
     // The first stage. With "Alt." the factor 2m + 1 goes on the last stage
     // only, so it is left out here when "x2" adds a second one.
-    float firstStage (float x, bool alt, bool x2) const
+    L firstStage (L x, bool alt, bool x2) const
     {
         if (! alt)
         {
-            const auto fold = static_cast<float> (0.5 * static_cast<double> (B) * static_cast<double> (x) + halfPi);
+            using W = Lane::Wide<L>;
+            const L fold = Lane::narrow (W (0.5) * Lane::widen (B) * Lane::widen (x) + W (halfPi));
             return w * asymmetricAlgebraicClip (x, P, A) - m * fastCos (fold);
         }
 
-        const float y = powerSoftClip (x, A, P, shape);
+        const L y = powerSoftClip (x, A, P, shape);
         return x2 ? y : altScale * y;
     }
 
-    float secondStage (float x, bool alt) const
+    // The fold's product in single precision here, unlike the first stage.
+    L secondStage (L x, bool alt) const
     {
         if (! alt)
         {
-            const auto fold = static_cast<float> (static_cast<double> (0.5f * B * x) + halfPi);
+            using W = Lane::Wide<L>;
+            const L fold = Lane::narrow (Lane::widen (L (0.5f) * B * x) + W (halfPi));
             return w * asymmetricAlgebraicClip (x, P, A) - m * fastCos (fold);
         }
 
         return altScale * powerSoftClip (x, A, P, shape);
     }
 };
+
+using TransistorShaper = TransistorTerms<Lane::One>;
 
 // The tube curve with its terms worked out once per host-rate sample: what
 // tubeTransfer gives.

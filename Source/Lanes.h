@@ -70,9 +70,31 @@ inline float selectRarely (bool mask, float ifSet, float otherwise)
     return mask ? ifSet : otherwise;
 }
 
+// select of two values worked out only where they are taken: on One a
+// branch that never works out the other (as the plain ternary compiles),
+// on the lanes both and a select.
+template <typename Mask, typename IfSet, typename Otherwise>
+auto choose (Mask mask, IfSet&& ifSet, Otherwise&& otherwise)
+{
+    if constexpr (std::is_same_v<Mask, bool>)
+        return mask ? ifSet() : otherwise();
+    else
+        return select (mask, ifSet(), otherwise());
+}
+
 inline float abs (float x)
 {
     return std::fabs (x);
+}
+
+inline double abs (double x)
+{
+    return std::fabs (x);
+}
+
+inline float floor (float x)
+{
+    return std::floor (x);
 }
 
 // The C library's powf (a, p), without the call where it gives a itself:
@@ -84,6 +106,13 @@ inline float pow (float a, float p)
     std::memcpy (&bits, &a, sizeof (bits));
     const bool plain = p == 1.0f && (bits == 0u || (bits >= 0x00800000u && bits < 0x7f800000u));
     return plain ? a : std::pow (a, p);
+}
+
+// The C library's powf (a, p), called in every lane: for curves where p is
+// hardly ever 1, which need not pay for pow's test.
+inline float powCall (float a, float p)
+{
+    return std::pow (a, p);
 }
 
 // |x| as m 2^exponent, m in [0.5, 1): frexp's. For normal numbers a matter
@@ -181,6 +210,12 @@ struct Sse
         : v (_mm_setr_ps (left, right, left, right))
     {
     }
+    // Four values, lane by lane (Four only).
+    template <int m = n, std::enable_if_t<m == 4, int> = 0>
+    Sse (float a, float b, float c, float d)
+        : v (_mm_setr_ps (a, b, c, d))
+    {
+    }
     operator __m128() const { return v; }
 
     friend Sse operator+ (Sse a, Sse b) { return _mm_add_ps (a.v, b.v); }
@@ -231,9 +266,26 @@ inline Sse<n> selectRarely (Sse<n> mask, Sse<n> ifSet, Sse<n> otherwise)
 using Two = Sse<2>;
 using Four = Sse<4>;
 
-inline Four abs (Four x)
+template <int n>
+inline Sse<n> abs (Sse<n> x)
 {
     return _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+}
+
+// floor without SSE4.1, as the compiler inlines floorf: the truncation, less
+// one where it went up, with x's sign (floor (-0) is -0, and with denormals
+// off a negative subnormal gives -0 as in the scalar form). From 2^23 on, and
+// for infinities and NaN, x itself.
+template <int n>
+inline Sse<n> floor (Sse<n> x)
+{
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v));
+    const __m128 wentUp = _mm_cmplt_ps (x.v, truncated);
+    const __m128 down =
+        _mm_or_ps (_mm_sub_ps (truncated, _mm_and_ps (wentUp, _mm_set1_ps (1.0f))), _mm_and_ps (sign, x.v));
+    const __m128 small = _mm_cmplt_ps (_mm_andnot_ps (sign, x.v), _mm_set1_ps (8388608.0f));
+    return _mm_or_ps (_mm_and_ps (small, down), _mm_andnot_ps (small, x.v));
 }
 
 // pow lane by lane: the call only in the lanes that need it.
@@ -256,6 +308,19 @@ inline Four pow (Four a, Four p)
     for (int j = 0; j < 4; ++j)
         if ((plain & (1 << j)) == 0)
             level[j] = std::pow (level[j], exponent[j]);
+
+    return _mm_load_ps (level);
+}
+
+// powCall lane by lane.
+inline Four powCall (Four a, Four p)
+{
+    alignas (16) float level[4], exponent[4];
+    _mm_store_ps (level, a.v);
+    _mm_store_ps (exponent, p.v);
+
+    for (int j = 0; j < 4; ++j)
+        level[j] = std::pow (level[j], exponent[j]);
 
     return _mm_load_ps (level);
 }
@@ -325,6 +390,11 @@ struct TwoDoubles
     friend TwoDoubles operator* (TwoDoubles a, TwoDoubles b) { return _mm_mul_pd (a.v, b.v); }
 };
 
+inline TwoDoubles abs (TwoDoubles x)
+{
+    return _mm_andnot_pd (_mm_set1_pd (-0.0), x.v);
+}
+
 inline TwoDoubles widen (Two x)
 {
     return _mm_cvtps_pd (x.v);
@@ -364,6 +434,13 @@ inline float lane0 (Two x)
 inline float lane1 (Two x)
 {
     return _mm_cvtss_f32 (_mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+// powCall on lanes 0 and 1, kept in registers: a result put together in
+// memory from two floats would be read back whole before its stores land.
+inline Two powCall (Two a, Two p)
+{
+    return pair (std::pow (lane0 (a), lane0 (p)), std::pow (lane1 (a), lane1 (p)));
 }
 
 inline double lane0 (TwoDoubles x)
@@ -409,11 +486,21 @@ struct FourDoubles
     {
         return { _mm_add_pd (a.low, b.low), _mm_add_pd (a.high, b.high) };
     }
+    friend FourDoubles operator- (FourDoubles a, FourDoubles b)
+    {
+        return { _mm_sub_pd (a.low, b.low), _mm_sub_pd (a.high, b.high) };
+    }
     friend FourDoubles operator* (FourDoubles a, FourDoubles b)
     {
         return { _mm_mul_pd (a.low, b.low), _mm_mul_pd (a.high, b.high) };
     }
 };
+
+inline FourDoubles abs (FourDoubles x)
+{
+    const __m128d sign = _mm_set1_pd (-0.0);
+    return { _mm_andnot_pd (sign, x.low), _mm_andnot_pd (sign, x.high) };
+}
 
 inline FourDoubles widen (Four x)
 {

@@ -11,15 +11,20 @@
 #include <cstdint>
 #include <cstring>
 
+// The soft clips and the curves of the transistor model, on any lane type
+// (Lanes.h).
+
 // Power-law soft clip; posGain scales the positive half-wave only.
-inline float powerSoftClip (float x, float gain, float posGain, float shape)
+template <typename L>
+L powerSoftClip (L x, L gain, L posGain, L shape)
 {
-    const float e = x < 0.0f ? x * gain : (x * gain) * posGain;
-    const float exponent = (1.0f + shape) / 2.5f;
-    return e / std::pow (1.0f + std::pow (std::fabs (e), 2.5f), exponent);
+    static_assert (Lane::isLane<L>);
+    const L e = Lane::choose (
+        x < L (0.0f), [&] { return x * gain; }, [&] { return (x * gain) * posGain; });
+    const L exponent = (L (1.0f) + shape) / L (2.5f);
+    return e / Lane::powCall (L (1.0f) + Lane::powCall (Lane::abs (e), L (2.5f)), exponent);
 }
 
-// The soft clips, on any lane type (Lanes.h).
 template <typename L>
 L algebraicSoftClip (L x)
 {
@@ -36,13 +41,16 @@ L asymmetricAlgebraicClip (L x, L posGain, L gain)
 }
 
 // Parabolic cosine with one refinement step; error about 1e-3.
-inline float fastCos (float x)
+template <typename L>
+L fastCos (L x)
 {
-    const float u = x * 0.15915494f;
-    const float v = u - (0.25f + std::floor (u + 0.25f));
-    const double vd = static_cast<double> (v);
-    const float y = static_cast<float> (vd * 16.0 * (std::fabs (vd) - 0.5));
-    return (0.225f * y) * (std::fabs (y) - 1.0f) + y;
+    static_assert (Lane::isLane<L>);
+    using W = Lane::Wide<L>;
+    const L u = x * L (0.15915494f);
+    const L v = u - (L (0.25f) + Lane::floor (u + L (0.25f)));
+    const W vd = Lane::widen (v);
+    const L y = Lane::narrow (vd * W (16.0) * (Lane::abs (vd) - W (0.5)));
+    return (L (0.225f) * y) * (Lane::abs (y) - L (1.0f)) + y;
 }
 
 // Cubic fit of log2 over the mantissa; about 0.0013 off at powers of two.

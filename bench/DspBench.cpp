@@ -2,6 +2,7 @@
 // chain does for one channel and one 32-sample sub-block, at 4x (arg 4) or
 // 8x (arg 8). Figures only; nothing here fails on time.
 
+#include "DriveStage.h"
 #include "FastExp.h"
 #include "Filters.h"
 #include "ResamplerKernels.h"
@@ -215,6 +216,74 @@ void BM_TransistorShaper (benchmark::State& state)
     }
 }
 
+// Both channels' transistor stage over a sub-block: each channel's shaper
+// (one per host-rate sample, the two channels set differently) sample by
+// sample, or both on two lanes. Args: factor, stage (0 first, 1 second),
+// "Alt." (0, 1), form (0 two scalar calls, 1 Lane::Two).
+void BM_TransistorPair (benchmark::State& state)
+{
+    using DriveStage::TransistorShaper;
+    using DriveStage::TransistorTerms;
+    const int factor = factorOf (state);
+    const bool second = state.range (1) != 0, alt = state.range (2) != 0, lanes = state.range (3) != 0;
+    const bool x2 = false;
+    const auto in = noise (2 * oversampled (state));
+    std::vector<float> left (in.begin(), in.begin() + static_cast<long> (oversampled (state))),
+        right (in.begin() + static_cast<long> (oversampled (state)), in.end());
+    std::vector<TransistorShaper> shapersLeft (subBlock), shapersRight (subBlock);
+
+    for (int k = 0; k < subBlock; ++k)
+    {
+        const float t = static_cast<float> (k) / subBlock;
+        auto& l = shapersLeft[static_cast<std::size_t> (k)];
+        auto& r = shapersRight[static_cast<std::size_t> (k)];
+        l.A = 4.0f + t, l.B = 3.0f + t, l.P = 0.8f;
+        l.setMorph (0.4f + 0.1f * t);
+        r.A = 3.0f - t, r.B = 5.0f - t, r.P = 0.6f;
+        r.setMorph (0.7f - 0.1f * t);
+    }
+
+    auto l = left, r = right;
+
+    for (auto _ : state)
+    {
+        std::copy (left.begin(), left.end(), l.begin());
+        std::copy (right.begin(), right.end(), r.begin());
+
+        for (int k = 0; k < subBlock; ++k)
+        {
+            const auto& sl = shapersLeft[static_cast<std::size_t> (k)];
+            const auto& sr = shapersRight[static_cast<std::size_t> (k)];
+
+            if (lanes)
+            {
+                const auto terms = TransistorTerms<Lane::Two>::of (sl, sr);
+
+                for (int s = 0; s < factor; ++s)
+                {
+                    const auto i = static_cast<std::size_t> (k * factor + s);
+                    const Lane::Two x (l[i], r[i]);
+                    const Lane::Two y = second ? terms.secondStage (x, alt) : terms.firstStage (x, alt, x2);
+                    l[i] = Lane::lane0 (y);
+                    r[i] = Lane::lane1 (y);
+                }
+            }
+            else
+            {
+                for (int s = 0; s < factor; ++s)
+                {
+                    const auto i = static_cast<std::size_t> (k * factor + s);
+                    l[i] = second ? sl.secondStage (l[i], alt) : sl.firstStage (l[i], alt, x2);
+                    r[i] = second ? sr.secondStage (r[i], alt) : sr.firstStage (r[i], alt, x2);
+                }
+            }
+        }
+
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+}
+
 void BM_TubeShaper (benchmark::State& state)
 {
     const auto in = noise (oversampled (state));
@@ -311,6 +380,9 @@ BENCHMARK (BM_PeakFilter)->Apply (factors);
 BENCHMARK (BM_SallenKeyFilter)->Apply (factors);
 BENCHMARK (BM_BiquadHighPass)->Apply (factors);
 BENCHMARK (BM_TransistorShaper)->Apply (factors);
+BENCHMARK (BM_TransistorPair)
+    ->ArgNames ({ "factor", "stage", "alt", "lanes" })
+    ->ArgsProduct ({ { 4, 8 }, { 0, 1 }, { 0, 1 }, { 0, 1 } });
 BENCHMARK (BM_TubeShaper)->Apply (factors);
 BENCHMARK (BM_PowerSoftClip)->Apply (factors);
 BENCHMARK (BM_ExpLibrary)->Apply (factors);

@@ -2,11 +2,14 @@
 
 #include "DriveStage.h"
 
+#include "DenormalMode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -94,6 +97,138 @@ TEST (DriveStageTransistor, AltScalesThePowerClipByTwoMPlusOneOncePerSample)
     EXPECT_FLOAT_EQ (shaper.firstStage (x, true, true), clip);
     EXPECT_FLOAT_EQ (shaper.secondStage (x, true), 3.0f * clip);
 }
+
+#if defined(__SSE2__)
+struct ShaperCase
+{
+    const char* name;
+    float A, B, morph, P;
+};
+
+TransistorShaper shaperOf (const ShaperCase& c)
+{
+    TransistorShaper t;
+    t.A = c.A;
+    t.B = c.B;
+    t.setMorph (c.morph);
+    t.P = c.P;
+    return t;
+}
+
+// Inputs at the edges of every step, and those around the fold's floor
+// steps (u + 0.25 an integer, u the fold over 2 pi) for the fold gain B:
+// small ones, and where the floor stops rounding (2^23).
+std::vector<float> edgeInputs (float B)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> x { 0.0f,  -0.0f, 1e-30f, -1e-30f, 1e-40f, -1e-40f, 1.0f, -1.0f, 0.25f,
+                           -0.7f, 1e6f,  -1e6f,  3e38f,   -3e38f, inf,     -inf, nan,   -nan };
+
+    for (const double k : { -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 8388607.0, 8388608.0, -8388608.0, 8388610.0 })
+    {
+        const double fold = (k - 0.25) / static_cast<double> (0.15915494f);
+        float boundary = static_cast<float> ((fold - halfPi) / (0.5 * static_cast<double> (B)));
+
+        for (int i = 0; i < 3; ++i)
+            boundary = std::nextafter (boundary, -inf);
+
+        for (int i = 0; i < 7; ++i, boundary = std::nextafter (boundary, inf))
+            x.push_back (boundary);
+    }
+
+    return x;
+}
+
+// The same bits, or both NaN: where two NaNs meet in a sum or product, the
+// one that comes out (its sign) follows the operand order the compiler picks,
+// which C++ leaves open, and the chain silences a run that is not finite.
+bool sameFloat (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+testing::AssertionResult sameLane (float got, float expected, float x, int lane, const char* stage)
+{
+    if (sameFloat (got, expected))
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << stage << " stage, lane " << lane << ", x " << x << ": " << got << " against "
+                                       << expected;
+}
+
+// Both stages on lanes, one shaper per lane, against each shaper alone: the
+// same floats in every lane, for zeros of either sign, subnormals,
+// infinities, NaN and the fold's floor steps, with denormals kept and
+// flushed. The settings reach the power clip's exponent of exactly 1
+// (morph 0.3), overflow and a fold gain of 0.
+TEST (DriveStageTransistor, LanesGiveEachShapersFloats)
+{
+    const ShaperCase cases[] = {
+        { "unity", 1.0f, 1.0f, 0.0f, 1.0f },         { "driven", 31.6f, 12.5f, 0.55f, 0.6f },
+        { "exponent one", 2.0f, 5.0f, 0.3f, 0.01f }, { "full morph", 0.05f, 1000.0f, 1.0f, 0.5f },
+        { "huge gains", 1e30f, 3e38f, 0.8f, 1.0f },  { "no fold gain", 4.0f, 0.0f, 0.45f, 0.2f }
+    };
+    constexpr int numCases = static_cast<int> (std::size (cases));
+
+    for (const bool flush : { false, true })
+        for (const bool alt : { false, true })
+            for (const bool x2 : { false, true })
+                for (int a = 0; a < numCases; ++a)
+                {
+                    const anvelora::test::DenormalMode mode (flush);
+                    // Lanes run the cases in turn: each case in each lane.
+                    const ShaperCase* c[4];
+                    TransistorShaper t[4];
+
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        c[j] = &cases[(a + j) % numCases];
+                        t[j] = shaperOf (*c[j]);
+                    }
+
+                    SCOPED_TRACE (testing::Message()
+                                  << (flush ? "denormals flushed, " : "denormals kept, ") << (alt ? "alt" : "fold")
+                                  << (x2 ? ", x2" : "") << ", lanes " << c[0]->name << " / " << c[1]->name << " / "
+                                  << c[2]->name << " / " << c[3]->name);
+
+                    const auto two = TransistorTerms<Lane::Two>::of (t[0], t[1]);
+                    const auto four = TransistorTerms<Lane::Four>::of (t[0], t[1], t[2], t[3]);
+                    const auto left = edgeInputs (c[0]->B), right = edgeInputs (c[1]->B);
+
+                    // Every left input beside every right one.
+                    for (const float l : left)
+                        for (const float r : right)
+                        {
+                            const Lane::Two x (l, r);
+                            const Lane::Two first = two.firstStage (x, alt, x2), second = two.secondStage (x, alt);
+                            ASSERT_TRUE (sameLane (Lane::lane0 (first), t[0].firstStage (l, alt, x2), l, 0, "first"));
+                            ASSERT_TRUE (sameLane (Lane::lane1 (first), t[1].firstStage (r, alt, x2), r, 1, "first"));
+                            ASSERT_TRUE (sameLane (Lane::lane0 (second), t[0].secondStage (l, alt), l, 0, "second"));
+                            ASSERT_TRUE (sameLane (Lane::lane1 (second), t[1].secondStage (r, alt), r, 1, "second"));
+                        }
+
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                    {
+                        alignas (16) float x[4], first[4], second[4];
+
+                        for (int j = 0; j < 4; ++j)
+                            x[j] = left[(i + static_cast<std::size_t> (j)) % left.size()];
+
+                        const Lane::Four in (_mm_load_ps (x));
+                        _mm_store_ps (first, four.firstStage (in, alt, x2));
+                        _mm_store_ps (second, four.secondStage (in, alt));
+
+                        for (int j = 0; j < 4; ++j)
+                        {
+                            ASSERT_TRUE (
+                                sameLane (first[j], t[j].firstStage (x[j], alt, x2), x[j], j, "first (four lanes)"));
+                            ASSERT_TRUE (
+                                sameLane (second[j], t[j].secondStage (x[j], alt), x[j], j, "second (four lanes)"));
+                        }
+                    }
+                }
+}
+#endif
 
 TEST (DriveStageTransistor, MorphFollowsTheDetectorInDecibelsAndIsClamped)
 {

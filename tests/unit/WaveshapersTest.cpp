@@ -1,9 +1,15 @@
 #include "Waveshapers.h"
 
+#include "DenormalMode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -41,6 +47,72 @@ TEST (Waveshapers, FastCosPoints)
     for (float x = -3.0f; x < 3.0f; x += 0.37f)
         EXPECT_NEAR (fastCos (static_cast<float> (2.0 * pi) + x), fastCos (x), 2e-6f) << x;
 }
+
+#if defined(__SSE2__)
+// The floor of the lanes (SSE2 has no rounding instruction) and fastCos on
+// it, four and two lanes at a time, against the scalar forms. The floor must
+// give the same bits: zeros of either sign, subnormals (-0 for a negative
+// one with denormals flushed, -1 without), integers and the floats beside
+// them, 2^23 and beyond, infinities and NaN; fastCos the same floats, NaN
+// being NaN (see DriveStageTest). Then every 4099th bit pattern.
+TEST (Waveshapers, FloorAndFastCosOnLanesGiveTheScalarFloats)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> inputs { 0.0f,  -0.0f, 1e-40f, -1e-40f, 1e-30f,        -1e-30f,       0.5f,
+                                -0.5f, 0.25f, -0.25f, 1e30f,   -1e30f,        3e38f,         -3e38f,
+                                inf,   -inf,  nan,    -nan,    2147483648.0f, -2147483904.0f };
+
+    for (const float integer :
+         { 1.0f, -1.0f, 2.0f, -2.0f, 3.0f, -7.0f, 4194304.0f, 8388607.0f, 8388608.0f, -8388608.0f, 16777216.0f })
+        for (const float x : { std::nextafter (integer, -inf), integer, std::nextafter (integer, inf) })
+            inputs.push_back (x);
+
+    for (std::uint64_t bits = 0; bits < (std::uint64_t (1) << 32); bits += 4099)
+    {
+        const auto b = static_cast<std::uint32_t> (bits);
+        float x = 0.0f;
+        std::memcpy (&x, &b, sizeof (x));
+        inputs.push_back (x);
+    }
+
+    auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+    auto sameFloat = [&] (float a, float b) { return sameBits (a, b) || (std::isnan (a) && std::isnan (b)); };
+
+    for (const bool flush : { false, true })
+    {
+        const anvelora::test::DenormalMode mode (flush);
+        SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
+
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+        {
+            alignas (16) float x[4], floor4[4], cos4[4];
+
+            for (std::size_t j = 0; j < 4; ++j)
+                x[j] = inputs[(i + j) % inputs.size()];
+
+            const Lane::Four four (_mm_load_ps (x));
+            _mm_store_ps (floor4, Lane::floor (four));
+            _mm_store_ps (cos4, fastCos (four));
+            const Lane::Two two (x[0], x[1]);
+            const Lane::Two floor2 = Lane::floor (two), cos2 = fastCos (two);
+
+            for (int j = 0; j < 4; ++j)
+            {
+                const float floor = Lane::floor (x[j]), cos = fastCos (x[j]);
+                ASSERT_TRUE (sameBits (floor4[j], floor))
+                    << "floor of " << x[j] << ": " << floor4[j] << " against " << floor;
+                ASSERT_TRUE (sameFloat (cos4[j], cos))
+                    << "fastCos of " << x[j] << ": " << cos4[j] << " against " << cos;
+            }
+
+            ASSERT_TRUE (sameBits (Lane::lane0 (floor2), floor4[0]) && sameBits (Lane::lane1 (floor2), floor4[1]))
+                << "two lanes' floor of " << x[0] << ", " << x[1];
+            ASSERT_TRUE (sameFloat (Lane::lane0 (cos2), cos4[0]) && sameFloat (Lane::lane1 (cos2), cos4[1]))
+                << "two lanes' fastCos of " << x[0] << ", " << x[1];
+        }
+    }
+}
+#endif
 
 TEST (Waveshapers, FastLogAndPowPoints)
 {
