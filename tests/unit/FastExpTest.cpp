@@ -373,7 +373,8 @@ TEST (FastExp, FormsAgreeOnEveryPath)
 
                 for (int lane = 0; lane < 8; ++lane)
                 {
-                    float in[8] = { 0.25f, -3.0f, 7.5f, 0.25f, -3.0f, 7.5f, 0.25f, -3.0f };
+                    // Two spare floats: the two-value form loads four from in + 6.
+                    float in[10] = { 0.25f, -3.0f, 7.5f, 0.25f, -3.0f, 7.5f, 0.25f, -3.0f };
                     in[lane] = x;
                     float expected[8] {};
 
