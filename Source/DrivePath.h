@@ -15,6 +15,8 @@
 #include "DriveStage.h"
 #include "Filters.h"
 
+#include <type_traits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -553,20 +555,44 @@ struct TubeLevel
     TubeLevel<Lane::One> channel() const { return {}; }
 };
 
-// The transistor circuit's first or second stage, lane by lane.
+// The transistor circuit's first or second stage. On the pair's lanes the
+// fold runs on both lanes at once, its terms loaded once per host-rate
+// sample; "Alt." runs lane by lane (its powers are library calls, one per
+// lane either way, and cost more on the lanes).
 template <typename L, bool second>
-struct TransistorStage : NoSetting
+struct TransistorStage
 {
+    static constexpr bool oneLane = std::is_same_v<L, Lane::One>;
+
     bool alt, x2;
+    TransistorTerms<L> terms {}; // the lanes' terms without "Alt."
+
+    [[gnu::always_inline]] void begin (const Frame<L>& v)
+    {
+        if constexpr (! oneLane)
+            if (! alt)
+                terms = laneTerms (v);
+    }
 
     [[gnu::always_inline]] L operator() (const Frame<L>& v, L x) const
     {
+        if constexpr (! oneLane)
+            if (! alt)
+                return stage (terms, x, false);
+
         return eachLane (v, x,
                          [this] (const FrameValues& c, float y) [[gnu::always_inline]]
-                         { return second ? c.transistor.secondStage (y, alt) : c.transistor.firstStage (y, alt, x2); });
+                         { return stage (c.transistor, y, oneLane ? alt : true); });
     }
 
-    TransistorStage<Lane::One, second> channel() const { return { {}, alt, x2 }; }
+    TransistorStage<Lane::One, second> channel() const { return { alt, x2 }; }
+
+private:
+    template <typename Terms, typename X>
+    [[gnu::always_inline]] X stage (const Terms& t, X x, bool withAlt) const
+    {
+        return second ? t.secondStage (x, withAlt) : t.firstStage (x, withAlt, x2);
+    }
 };
 
 // A Sallen-Key filter blended with its input: the drive filter (saturated
@@ -654,8 +680,8 @@ struct WetSteps
         : boost { {}, &boostFilter },
           tube (tubeSteps),
           tubeAgain { tubeSteps },
-          first { {}, sw.alt, sw.x2 },
-          second { {}, sw.alt, sw.x2 },
+          first { sw.alt, sw.x2 },
+          second { sw.alt, sw.x2 },
           drive { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
           bypass { &driveFilter, L (p.driveFilterMix), L (1.0f - p.driveFilterMix) },
           highPass { {}, &highPassFilter },

@@ -6,7 +6,8 @@
 // each channel gets the floats it gets alone; the recursive steps (the
 // filters and, with feedback, the whole path) then pay their latency once for
 // both. What stays here is the pair's own: its lanes, and how it schedules
-// the steps. The transistor curves run lane by lane with the scalar code.
+// the steps. The transistor curves with "Alt." run lane by lane with the
+// scalar code.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"
@@ -48,6 +49,12 @@ template <typename Step>
 [[gnu::always_inline]] inline Lane::Two eachLane (const FramePair& v, Lane::Two x, Step&& step)
 {
     return Lane::pair (step (v.left, Lane::lane0 (x)), step (v.right, Lane::lane1 (x)));
+}
+
+// The transistor stages' terms of both channels, one in each lane.
+[[gnu::always_inline]] inline TransistorTerms<Lane::Two> laneTerms (const FramePair& v)
+{
+    return TransistorTerms<Lane::Two>::of (v.left.transistor, v.right.transistor);
 }
 
 template <typename Set>
@@ -92,8 +99,53 @@ struct TubePasses<Lane::Two, E>
     }
 };
 
+// Whether a step with a one-lane form runs on the pair's lanes all the same:
+// the transistor stages without "Alt.".
+template <typename Step>
+constexpr bool onLanes (const Step&)
+{
+    return false;
+}
+
+template <bool second>
+bool onLanes (const TransistorStage<Lane::Two, second>& step)
+{
+    return ! step.alt;
+}
+
+// A step, set for the host-rate sample, on n oversampled samples of both
+// channels in the pair's lanes, four sample times at a time.
+template <typename Step>
+[[gnu::always_inline]] inline void onPairs (const Step& step, const FramePair& v, float* left, float* right, int n)
+{
+    using namespace ChannelPair;
+    int s = 0;
+
+    for (; s + 4 <= n; s += 4)
+    {
+        Lanes x[4];
+        toPairs (_mm_loadu_ps (left + s), _mm_loadu_ps (right + s), x);
+
+        for (auto& sample : x)
+            sample = step (v, sample);
+
+        Lanes yl, yr;
+        fromPairs (x, yl, yr);
+        _mm_storeu_ps (left + s, yl);
+        _mm_storeu_ps (right + s, yr);
+    }
+
+    for (; s < n; ++s)
+    {
+        const Lanes y = step (v, pair (left[s], right[s]));
+        left[s] = lane0 (y);
+        right[s] = lane1 (y);
+    }
+}
+
 // A step on a host-rate sample's n oversampled samples of both channels: its
-// pair form where it has one, else lane by lane, the channels side by side.
+// pair form where it has one, else in the lanes where it runs there, else
+// lane by lane, the channels side by side.
 template <typename Step>
 [[gnu::always_inline]] inline auto runBlock (Step& step, const FramePair& v, float* left, float* right, int n, int)
     -> decltype (step.block (v, left, right, n))
@@ -104,6 +156,13 @@ template <typename Step>
 template <typename Step>
 [[gnu::always_inline]] inline void runBlock (Step& step, const FramePair& v, float* left, float* right, int n, long)
 {
+    if (onLanes (step))
+    {
+        step.begin (v);
+        onPairs (step, v, left, right, n);
+        return;
+    }
+
     auto l = step.channel(), r = step.channel();
     l.begin (v.left);
     r.begin (v.right);
@@ -180,10 +239,11 @@ public:
             return _mm_setzero_ps();
         }
 
-        // Without feedback each step runs over the whole run: the filters with
-        // the channels side by side, the other steps channel by channel; only
-        // the drive and post filters, when both are on, run together in one
-        // loop with what lies between them (overlapFilters).
+        // Without feedback each step runs over the whole run: the filters and
+        // the transistor stages without "Alt." with the channels side by side,
+        // the other steps channel by channel; only the drive and post filters,
+        // when both are on, run together in one loop with what lies between
+        // them (overlapFilters).
         const int n = numFrames * factor;
         std::copy_n (audioLeft, n, scratchLeft);
         std::copy_n (audioRight, n, scratchRight);
@@ -214,6 +274,12 @@ public:
 
                          if constexpr (Steps::runsLaneByLane<Step>)
                          {
+                             if (Steps::onLanes (step))
+                             {
+                                 lanePass (step, left, right, numFrames, scratchLeft, scratchRight);
+                                 return;
+                             }
+
                              auto channel = step.channel();
                              Steps::runChunk (channel, left, numFrames, scratchLeft, factor, 0);
                              Steps::runChunk (channel, right, numFrames, scratchRight, factor, 0);
@@ -459,42 +525,24 @@ private:
     [[gnu::always_inline]] void filterPass (const Step& step, const FrameValues* left, const FrameValues* right,
                                             int numFrames, float* scratchLeft, float* scratchRight)
     {
-        using namespace ChannelPair;
         auto filter = *step.filter;
         Step local = step;
         local.filter = &filter;
+        lanePass (local, left, right, numFrames, scratchLeft, scratchRight);
+        *step.filter = filter;
+    }
 
+    // A step over a run in the pair's lanes, set at each host-rate sample.
+    template <typename Step>
+    [[gnu::always_inline]] void lanePass (Step& step, const FrameValues* left, const FrameValues* right, int numFrames,
+                                          float* scratchLeft, float* scratchRight)
+    {
         for (int k = 0; k < numFrames; ++k)
         {
             const FramePair v { left[k], right[k] };
-            local.begin (v);
-            float* wl = scratchLeft + k * factor;
-            float* wr = scratchRight + k * factor;
-            int s = 0;
-
-            for (; s + 4 <= factor; s += 4)
-            {
-                Lanes x[4];
-                toPairs (_mm_loadu_ps (wl + s), _mm_loadu_ps (wr + s), x);
-
-                for (auto& sample : x)
-                    sample = local (v, sample);
-
-                Lanes yl, yr;
-                fromPairs (x, yl, yr);
-                _mm_storeu_ps (wl + s, yl);
-                _mm_storeu_ps (wr + s, yr);
-            }
-
-            for (; s < factor; ++s)
-            {
-                const Lanes y = local (v, pair (wl[s], wr[s]));
-                wl[s] = lane0 (y);
-                wr[s] = lane1 (y);
-            }
+            step.begin (v);
+            Steps::onPairs (step, v, scratchLeft + k * factor, scratchRight + k * factor, factor);
         }
-
-        *step.filter = filter;
     }
 
     const PathSwitches sw;

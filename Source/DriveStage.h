@@ -116,6 +116,8 @@ struct ChainParameters
 // Transistor model: asymmetric soft clip blended with a sine fold by the
 // morph, or the power-law clip of "Alt.". On any lane type: one shaper
 // (Lane::One, TransistorShaper), or one per lane (Two: left and right).
+// The stages are always inlined: the feedback loop built for FMA must take
+// them whole.
 template <typename L>
 struct TransistorTerms
 {
@@ -144,7 +146,7 @@ struct TransistorTerms
 
     // The first stage. With "Alt." the factor 2m + 1 goes on the last stage
     // only, so it is left out here when "x2" adds a second one.
-    L firstStage (L x, bool alt, bool x2) const
+    [[gnu::always_inline]] L firstStage (L x, bool alt, bool x2) const
     {
         if (! alt)
         {
@@ -158,7 +160,7 @@ struct TransistorTerms
     }
 
     // The fold's product in single precision here, unlike the first stage.
-    L secondStage (L x, bool alt) const
+    [[gnu::always_inline]] L secondStage (L x, bool alt) const
     {
         if (! alt)
         {
