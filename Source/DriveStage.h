@@ -226,7 +226,7 @@ struct TubeCurveLanes
     // From one curve for every lane, or from one per channel (Two) or per
     // half (Eight).
     template <typename... C>
-    static TubeCurveLanes of (const C&... c)
+    [[gnu::always_inline]] static TubeCurveLanes of (const C&... c)
     {
         return { Lane::Wide<L> (c.minusD...), L (c.Q...), L (c.offset...), L (c.atWorkingPoint...) };
     }

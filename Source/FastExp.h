@@ -73,13 +73,13 @@ inline bool needsLibrary (float x, double y)
 struct Rounded
 {
     template <typename W>
-    static W whole (W, W kz)
+    [[gnu::always_inline]] static W whole (W, W kz)
     {
         return kz - W (shift);
     }
 
     template <typename W>
-    static W mulAdd (W a, W b, W c)
+    [[gnu::always_inline]] static W mulAdd (W a, W b, W c)
     {
         return a * b + c;
     }
@@ -95,9 +95,12 @@ struct Rounded
 // midpoint test needs, so the floats are the library's all the same.
 struct Fused
 {
-    static Lane::TwoDoubles whole (Lane::TwoDoubles z, Lane::TwoDoubles) { return Lane::roundToWhole (z); }
+    [[gnu::always_inline]] static Lane::TwoDoubles whole (Lane::TwoDoubles z, Lane::TwoDoubles)
+    {
+        return Lane::roundToWhole (z);
+    }
 
-    static Lane::TwoDoubles mulAdd (Lane::TwoDoubles a, Lane::TwoDoubles b, Lane::TwoDoubles c)
+    [[gnu::always_inline]] static Lane::TwoDoubles mulAdd (Lane::TwoDoubles a, Lane::TwoDoubles b, Lane::TwoDoubles c)
     {
         return Lane::fusedMulAdd (a, b, c);
     }
@@ -105,9 +108,11 @@ struct Fused
 #endif
 
 // e^x in double for one register of doubles (double, Lane::TwoDoubles,
-// FourDoublesAvx2); meaningful for x within [lowest, highest].
+// FourDoublesAvx2); meaningful for x within [lowest, highest]. Always
+// inlined, as are the Steps: on FourDoublesAvx2 a call from AVX2 code to a
+// copy built without AVX would pass the registers the wrong way.
 template <typename Steps = Rounded, typename W>
-inline W inDouble (W x)
+[[gnu::always_inline]] inline W inDouble (W x)
 {
     const W z = x * W (invLn2N);
     const W kz = z + W (shift);

@@ -533,6 +533,9 @@ inline Four narrow (FourDoubles x)
     return _mm_round_pd (x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
+// Steps instantiated on Eight or FourDoublesAvx2 must be always_inline:
+// built without AVX, a copy called at -O0 takes its registers wrongly.
+//
 // Eight lanes of an AVX2 register; the two-value constructor fills lanes 0
 // to 3 with the first, 4 to 7 with the second (two samples' settings).
 struct Eight
@@ -624,7 +627,8 @@ struct EightDoubles
 }
 
 // Four doubles in one AVX2 register: each half of an EightDoubles, for the
-// operations that run one register at a time (FastExp's kernel).
+// operations that run one register at a time (FastExp's kernel, which is
+// therefore always_inline, as Eight's steps are).
 struct FourDoublesAvx2
 {
     __m256d v;
@@ -681,7 +685,7 @@ template <bool withFma>
 struct Exp
 {
     template <typename L>
-    static L of (const L& x)
+    [[gnu::always_inline]] static L of (const L& x)
     {
 #if defined(ANVELORA_FAST_EXP_AVX2)
         if constexpr (withFma)
