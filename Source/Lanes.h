@@ -588,6 +588,12 @@ struct Eight
     return _mm256_or_ps (a.v, b.v);
 }
 
+// minps and maxps return their second operand when one is NaN: NaN stays NaN.
+[[gnu::target ("avx2")]] inline Eight clamp (float lower, float upper, Eight value)
+{
+    return _mm256_min_ps (_mm256_set1_ps (upper), _mm256_max_ps (_mm256_set1_ps (lower), value.v));
+}
+
 [[gnu::target ("avx2")]] inline Eight select (Eight mask, Eight ifSet, Eight otherwise)
 {
     return _mm256_blendv_ps (otherwise.v, ifSet.v, mask.v);
