@@ -18,7 +18,7 @@
 // the same doubles; the FMA form takes its own steps (Fused) to the same
 // floats.
 
-#include "Lanes.h"
+#include "LaneTypes.h"
 
 #include <cmath>
 #include <cstddef>
