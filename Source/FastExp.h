@@ -1,8 +1,8 @@
 #pragma once
 
-// Single-precision e^x four values at a time, for the tube curve's
-// exponentials, giving the library expf's results. Worked out in double
-// precision: x = (k + r) ln2 / 64 with k whole and |r| <= 1/2, e^x =
+// Single-precision e^x one, two, four or eight values at a time, for the
+// tube curve's exponentials, giving the library expf's results. Worked out in
+// double precision: x = (k + r) ln2 / 64 with k whole and |r| <= 1/2, e^x =
 // 2^(k / 64) e^(r ln2 / 64), the first factor from a table of 2^(i / 64) and
 // the exponent bits, the second from its Taylor polynomial of degree 5. That
 // double is within about 2^-45 of e^x (relative); the library's (glibc's)

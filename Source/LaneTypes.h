@@ -88,7 +88,8 @@ inline float floor (float x)
 
 // The C library's powf (a, p), without the call where it gives a itself:
 // p == 1 and a +0 or normal (told apart by the bits: with denormals off a
-// subnormal compares equal to 0).
+// subnormal compares equal to 0). powCall gives the same floats without the
+// test, cheaper where p is hardly ever 1.
 inline float pow (float a, float p)
 {
     std::uint32_t bits = 0;

@@ -10,7 +10,7 @@
 
 namespace Lane
 {
-// e^x: the C library's. exp2 and expFma (Two) give the same floats.
+// e^x: the C library's. exp on the other lanes and expFma give the same floats.
 inline float exp (float x)
 {
     return std::exp (x);
