@@ -228,7 +228,7 @@ struct TubeCurveLanes
     // From one curve for every lane, or from one per channel (Two) or per
     // half (Eight).
     template <typename... C>
-    static TubeCurveLanes of (const C&... c)
+    [[gnu::always_inline]] static TubeCurveLanes of (const C&... c)
     {
         return { Lane::Wide<L> (c.minusD...), L (c.Q...), L (c.offset...), L (c.atWorkingPoint...) };
     }
@@ -350,9 +350,16 @@ inline float positiveSideFactor (float bias)
     return static_cast<float> (1.0 - 0.99 * static_cast<double> (bias));
 }
 
+// The exponent e of a gain 10^e from two levels in dB.
+template <typename L>
+L decibelExponent (L gainDb, L rampDb)
+{
+    return (gainDb + rampDb) / L (10.0f);
+}
+
 inline float decibelGain (float gainDb, float rampDb)
 {
-    return std::pow (10.0f, (gainDb + rampDb) / 10.0f);
+    return std::pow (10.0f, decibelExponent (gainDb, rampDb));
 }
 
 // decibelGain that remembers its last result: without drive modulation and
@@ -362,7 +369,7 @@ struct DecibelGain
     float exponent = 0.0f;
     float value = 1.0f;
 
-    float operator() (float gainDb, float rampDb) { return ofExponent ((gainDb + rampDb) / 10.0f); }
+    float operator() (float gainDb, float rampDb) { return ofExponent (decibelExponent (gainDb, rampDb)); }
 
     // 10^e for e = (gainDb + rampDb) / 10 worked out elsewhere.
     float ofExponent (float e)
@@ -401,7 +408,7 @@ L tubeDistortion (L morphRamp, float morphModDepth, L e)
 template <typename L>
 L tubeGainExponent (L g, float driveModDepth, L driveRamp)
 {
-    return (g * L (driveModDepth) + driveRamp) / L (10.0f);
+    return decibelExponent (g * L (driveModDepth), driveRamp);
 }
 
 template <typename L>

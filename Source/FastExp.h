@@ -1,8 +1,8 @@
 #pragma once
 
-// Single-precision e^x four values at a time, for the tube curve's
-// exponentials, giving the library expf's results. Worked out in double
-// precision: x = (k + r) ln2 / 64 with k whole and |r| <= 1/2, e^x =
+// Single-precision e^x one, two, four or eight values at a time, for the
+// tube curve's exponentials, giving the library expf's results. Worked out in
+// double precision: x = (k + r) ln2 / 64 with k whole and |r| <= 1/2, e^x =
 // 2^(k / 64) e^(r ln2 / 64), the first factor from a table of 2^(i / 64) and
 // the exponent bits, the second from its Taylor polynomial of degree 5. That
 // double is within about 2^-45 of e^x (relative); the library's (glibc's)
@@ -18,9 +18,10 @@
 // the same doubles; the FMA form takes its own steps (Fused) to the same
 // floats.
 
-#include "Lanes.h"
+#include "LaneTypes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -59,13 +60,71 @@ inline constexpr float subnormalLow = -104.0f, subnormalHigh = -87.0f;
 // top one set. Within this many double ulps of it the library decides.
 inline constexpr std::int32_t midpointBits = 0x10000000, nearMidpoint = 1 << 21;
 
+using Words4 = std::int32_t [[gnu::vector_size (16)]];
+#if defined(ANVELORA_FAST_EXP_AVX2)
+using Words8 = std::int32_t [[gnu::vector_size (32)]];
+#endif
+
+// A lane's bit from a comparison's result (a bool, or a GCC vector of masks).
+inline int laneBits (bool mask)
+{
+    return mask ? 1 : 0;
+}
+
+#if defined(__SSE2__)
+inline int laneBits (Words4 mask)
+{
+    return _mm_movemask_ps (reinterpret_cast<__m128> (mask));
+}
+#endif
+
+#if defined(ANVELORA_FAST_EXP_AVX2)
+[[gnu::target ("avx2")]] inline int laneBits (Words8 mask)
+{
+    return _mm256_movemask_ps (reinterpret_cast<__m256> (mask));
+}
+#endif
+
+// Which lanes the library decides, a bit per lane: x's floats with the low
+// words of their doubles (a float and a std::int32_t, or the GCC vectors).
+template <typename F, typename I>
+[[gnu::always_inline]] inline int hardLaneBits (F x, I lowWords)
+{
+    const I fromMidpoint = (lowWords & 0x1fffffff) - midpointBits;
+    return laneBits (((fromMidpoint > -nearMidpoint) & (fromMidpoint < nearMidpoint))
+                     | ((x < subnormalHigh) & (x >= subnormalLow)) | (x != x));
+}
+
 inline bool needsLibrary (float x, double y)
 {
     std::uint64_t bits = 0;
     std::memcpy (&bits, &y, sizeof (bits));
-    const auto fromMidpoint = static_cast<std::int32_t> (bits & 0x1fffffffu) - midpointBits;
-    return (fromMidpoint > -nearMidpoint && fromMidpoint < nearMidpoint) || (x < subnormalHigh && x >= subnormalLow)
-           || x != x;
+    return hardLaneBits (x, static_cast<std::int32_t> (bits & 0xffffffffu)) != 0;
+}
+
+// The clamp of every form: NaN stays NaN.
+template <typename L>
+[[gnu::always_inline]] inline L clamp (L x)
+{
+    return Lane::clamp (lowest, highest, x);
+}
+
+// The lanes of result flagged in hard (a bit per lane) from the library, on
+// a Lane::Four or Lane::Eight.
+template <typename L>
+[[gnu::always_inline]] inline L fromLibrary (L x, L result, int hard)
+{
+    constexpr std::size_t n = sizeof (L) / sizeof (float);
+    alignas (sizeof (L)) float in[n], out[n];
+    std::memcpy (in, &x, sizeof (L));
+    std::memcpy (out, &result, sizeof (L));
+
+    for (std::size_t i = 0; i < n; ++i)
+        if ((hard & (1 << i)) != 0)
+            out[i] = std::exp (in[i]);
+
+    std::memcpy (&result, out, sizeof (L));
+    return result;
 }
 
 // How the kernel forms k and its multiply-adds: each operation rounded, on
@@ -73,13 +132,13 @@ inline bool needsLibrary (float x, double y)
 struct Rounded
 {
     template <typename W>
-    static W whole (W, W kz)
+    [[gnu::always_inline]] static W whole (W, W kz)
     {
         return kz - W (shift);
     }
 
     template <typename W>
-    static W mulAdd (W a, W b, W c)
+    [[gnu::always_inline]] static W mulAdd (W a, W b, W c)
     {
         return a * b + c;
     }
@@ -95,9 +154,12 @@ struct Rounded
 // midpoint test needs, so the floats are the library's all the same.
 struct Fused
 {
-    static Lane::TwoDoubles whole (Lane::TwoDoubles z, Lane::TwoDoubles) { return Lane::roundToWhole (z); }
+    [[gnu::always_inline]] static Lane::TwoDoubles whole (Lane::TwoDoubles z, Lane::TwoDoubles)
+    {
+        return Lane::roundToWhole (z);
+    }
 
-    static Lane::TwoDoubles mulAdd (Lane::TwoDoubles a, Lane::TwoDoubles b, Lane::TwoDoubles c)
+    [[gnu::always_inline]] static Lane::TwoDoubles mulAdd (Lane::TwoDoubles a, Lane::TwoDoubles b, Lane::TwoDoubles c)
     {
         return Lane::fusedMulAdd (a, b, c);
     }
@@ -105,9 +167,11 @@ struct Fused
 #endif
 
 // e^x in double for one register of doubles (double, Lane::TwoDoubles,
-// FourDoublesAvx2); meaningful for x within [lowest, highest].
+// FourDoublesAvx2); meaningful for x within [lowest, highest]. Always
+// inlined, as are the Steps: on FourDoublesAvx2 a call from AVX2 code to a
+// copy built without AVX would pass the registers the wrong way.
 template <typename Steps = Rounded, typename W>
-inline W inDouble (W x)
+[[gnu::always_inline]] inline W inDouble (W x)
 {
     const W z = x * W (invLn2N);
     const W kz = z + W (shift);
@@ -142,10 +206,7 @@ template <typename Steps = Rounded>
 
 inline double expInDouble (float x)
 {
-    // NaN fails both comparisons and passes through.
-    x = x < lowest ? lowest : x;
-    x = x > highest ? highest : x;
-    return inDouble (static_cast<double> (x));
+    return inDouble (static_cast<double> (clamp (x)));
 }
 
 inline float fastExp (float x)
@@ -163,33 +224,7 @@ inline int hardLanes (__m128 x, __m128d yLow, __m128d yHigh)
 {
     const __m128i lowWords = _mm_unpacklo_epi64 (_mm_shuffle_epi32 (_mm_castpd_si128 (yLow), 0x08),
                                                  _mm_shuffle_epi32 (_mm_castpd_si128 (yHigh), 0x08));
-    const __m128i fromMidpoint =
-        _mm_sub_epi32 (_mm_and_si128 (lowWords, _mm_set1_epi32 (0x1fffffff)), _mm_set1_epi32 (midpointBits));
-    const __m128i nearOne = _mm_and_si128 (_mm_cmpgt_epi32 (fromMidpoint, _mm_set1_epi32 (-nearMidpoint)),
-                                           _mm_cmplt_epi32 (fromMidpoint, _mm_set1_epi32 (nearMidpoint)));
-    const __m128 subnormal =
-        _mm_and_ps (_mm_cmplt_ps (x, _mm_set1_ps (subnormalHigh)), _mm_cmpge_ps (x, _mm_set1_ps (subnormalLow)));
-    return _mm_movemask_ps (_mm_or_ps (_mm_or_ps (_mm_castsi128_ps (nearOne), subnormal), _mm_cmpunord_ps (x, x)));
-}
-
-// The lanes flagged in hard from the library.
-inline __m128 fromLibrary (__m128 x, __m128 result, int hard)
-{
-    alignas (16) float in[4], out[4];
-    _mm_store_ps (in, x);
-    _mm_store_ps (out, result);
-
-    for (int i = 0; i < 4; ++i)
-        if ((hard & (1 << i)) != 0)
-            out[i] = std::exp (in[i]);
-
-    return _mm_load_ps (out);
-}
-
-inline __m128 clamp (__m128 x)
-{
-    // minps/maxps return their second operand when one is NaN.
-    return _mm_max_ps (_mm_set1_ps (lowest), _mm_min_ps (_mm_set1_ps (highest), x));
+    return hardLaneBits (x, reinterpret_cast<Words4> (lowWords));
 }
 
 // Lanes 0 and 1 of x that the clamp would change (NaN is not among them).
@@ -202,11 +237,11 @@ inline int outsideLanes (__m128 x)
 
 inline __m128 fastExp4 (__m128 x)
 {
-    const __m128 clamped = detail::clamp (x);
+    const __m128 clamped = clamp (Lane::Four (x));
     const Lane::FourDoubles y = inDouble (Lane::widen (Lane::Four (clamped)));
     const __m128 result = Lane::narrow (y);
     const int hard = detail::hardLanes (x, y.low, y.high);
-    return hard == 0 ? result : detail::fromLibrary (x, result, hard);
+    return hard == 0 ? result : fromLibrary (Lane::Four (x), Lane::Four (result), hard).v;
 }
 
 namespace detail
@@ -221,10 +256,10 @@ inline __m128 exp2Over (__m128 x)
     if (((hardLanes (x, y, y) | outsideLanes (x)) & 3) == 0)
         return _mm_cvtpd_ps (y);
 
-    const __m128d clamped = inDouble<Steps> (Lane::widen (Lane::Two (clamp (x)))).v;
+    const __m128d clamped = inDouble<Steps> (Lane::widen (clamp (Lane::Two (x)))).v;
     const int hard = hardLanes (x, clamped, clamped) & 3;
     const __m128 result = _mm_cvtpd_ps (clamped);
-    return hard == 0 ? result : fromLibrary (x, result, hard);
+    return hard == 0 ? result : fromLibrary (Lane::Four (x), Lane::Four (result), hard).v;
 }
 } // namespace detail
 
@@ -262,34 +297,12 @@ namespace detail
 
 [[gnu::target ("avx2"), gnu::flatten]] inline __m256 fastExp8 (__m256 x)
 {
-    const __m256 clamped = _mm256_max_ps (_mm256_set1_ps (lowest), _mm256_min_ps (_mm256_set1_ps (highest), x));
-    const Lane::EightDoubles y = inDouble (Lane::widen (Lane::Eight (clamped)));
-    __m256 result = Lane::narrow (y);
+    const Lane::EightDoubles y = inDouble (Lane::widen (clamp (Lane::Eight (x))));
+    const __m256 result = Lane::narrow (y);
 
     const __m256i words = _mm256_set_m128i (detail::lowWords (y.high), detail::lowWords (y.low));
-    const __m256i fromMidpoint =
-        _mm256_sub_epi32 (_mm256_and_si256 (words, _mm256_set1_epi32 (0x1fffffff)), _mm256_set1_epi32 (midpointBits));
-    const __m256i nearOne = _mm256_and_si256 (_mm256_cmpgt_epi32 (fromMidpoint, _mm256_set1_epi32 (-nearMidpoint)),
-                                              _mm256_cmpgt_epi32 (_mm256_set1_epi32 (nearMidpoint), fromMidpoint));
-    const __m256 subnormal = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (subnormalHigh), _CMP_LT_OQ),
-                                            _mm256_cmp_ps (x, _mm256_set1_ps (subnormalLow), _CMP_GE_OQ));
-    const int hard = _mm256_movemask_ps (
-        _mm256_or_ps (_mm256_or_ps (_mm256_castsi256_ps (nearOne), subnormal), _mm256_cmp_ps (x, x, _CMP_UNORD_Q)));
-
-    if (hard != 0)
-    {
-        alignas (32) float in[8], out[8];
-        _mm256_store_ps (in, x);
-        _mm256_store_ps (out, result);
-
-        for (int i = 0; i < 8; ++i)
-            if ((hard & (1 << i)) != 0)
-                out[i] = std::exp (in[i]);
-
-        result = _mm256_load_ps (out);
-    }
-
-    return result;
+    const int hard = hardLaneBits (x, reinterpret_cast<Words8> (words));
+    return hard == 0 ? result : fromLibrary (Lane::Eight (x), Lane::Eight (result), hard).v;
 }
 
 // Processors with AVX2 and FMA (both, for one runtime check).
