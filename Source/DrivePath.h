@@ -595,6 +595,14 @@ private:
     }
 };
 
+// A filter's output y blended with its input x. Either operand order of the
+// sum gives the same floats (an IEEE sum commutes).
+template <typename L>
+[[gnu::always_inline]] inline L blend (L mix, L y, L dry, L x)
+{
+    return mix * y + dry * x;
+}
+
 // A Sallen-Key filter blended with its input: the drive filter (saturated
 // where it stands in for the bypassed transistor circuit) or the post filter.
 template <typename L, bool post, bool saturated = false>
@@ -619,7 +627,7 @@ struct BlendedFilter
     [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const
     {
         const L y = saturated ? filter->processSaturated (x) : filter->process (x);
-        return post ? dry * x + mix * y : mix * y + dry * x;
+        return blend (mix, y, dry, x);
     }
 };
 

@@ -421,7 +421,7 @@ private:
         {
             const Lanes u = saturated ? select (driveLanes, both.saturate (x), x) : x;
             const Lanes y = both.process (u);
-            return mix * y + dry * x;
+            return Steps::blend (mix, y, dry, x);
         };
 
         for (int k = 0; k < numFrames + postLag; ++k)
