@@ -113,10 +113,12 @@ bool onLanes (const TransistorStage<Lane::Two, second>& step)
     return ! step.alt;
 }
 
-// A step, set for the host-rate sample, on n oversampled samples of both
-// channels in the pair's lanes, four sample times at a time.
-template <typename Step>
-[[gnu::always_inline]] inline void onPairs (const Step& step, const FramePair& v, float* left, float* right, int n)
+// A pair filter (or any step of one pair) over n samples of each channel,
+// four sample times at a time, from left and right to outLeft and outRight
+// (the same buffers or others).
+template <typename Process>
+[[gnu::always_inline]] inline void overPairs (Process&& process, const float* left, const float* right, float* outLeft,
+                                              float* outRight, int n)
 {
     using namespace ChannelPair;
     int s = 0;
@@ -127,20 +129,28 @@ template <typename Step>
         toPairs (_mm_loadu_ps (left + s), _mm_loadu_ps (right + s), x);
 
         for (auto& sample : x)
-            sample = step (v, sample);
+            sample = process (sample);
 
         Lanes yl, yr;
         fromPairs (x, yl, yr);
-        _mm_storeu_ps (left + s, yl);
-        _mm_storeu_ps (right + s, yr);
+        _mm_storeu_ps (outLeft + s, yl);
+        _mm_storeu_ps (outRight + s, yr);
     }
 
     for (; s < n; ++s)
     {
-        const Lanes y = step (v, pair (left[s], right[s]));
-        left[s] = lane0 (y);
-        right[s] = lane1 (y);
+        const Lanes y = process (pair (left[s], right[s]));
+        outLeft[s] = lane0 (y);
+        outRight[s] = lane1 (y);
     }
+}
+
+// A step, set for the host-rate sample, on n oversampled samples of both
+// channels in the pair's lanes, in place.
+template <typename Step>
+[[gnu::always_inline]] inline void onPairs (const Step& step, const FramePair& v, float* left, float* right, int n)
+{
+    overPairs ([&] (Lane::Two x) [[gnu::always_inline]] { return step (v, x); }, left, right, left, right, n);
 }
 
 // A step on a host-rate sample's n oversampled samples of both channels: its
@@ -486,31 +496,8 @@ private:
             {
                 [[maybe_unused]] const FramePair v { left[k], right[k] };
                 (Steps::runBlock (shaping, v, driven, driven + factor, factor, 0), ...);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                int i = 0;
-
-                for (; i + 4 <= factor; i += 4)
-                {
-                    Lanes x[4];
-                    toPairs (_mm_load_ps (driven + i), _mm_loadu_ps (driven + factor + i), x);
-
-                    for (auto& sample : x)
-                        sample = hp.process (sample);
-
-                    Lanes yl, yr;
-                    fromPairs (x, yl, yr);
-                    _mm_storeu_ps (wl + i, yl);
-                    _mm_storeu_ps (wr + i, yr);
-                }
-
-                for (; i < factor; ++i)
-                {
-                    const Lanes y = hp.process (pair (driven[i], driven[factor + i]));
-                    wl[i] = lane0 (y);
-                    wr[i] = lane1 (y);
-                }
+                Steps::overPairs ([&hp] (Lanes x) [[gnu::always_inline]] { return hp.process (x); }, driven,
+                                  driven + factor, scratchLeft + k * factor, scratchRight + k * factor, factor);
             }
         }
 
