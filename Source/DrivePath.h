@@ -777,6 +777,21 @@ inline void mixAndClip4 (const FrameValues& v, const float* wet, float* io)
 }
 #endif
 
+// mixAndClip over a host-rate sample's factor oversampled samples: the wet
+// samples with the dry ones in io, in place.
+[[gnu::always_inline]] inline void mixAndClipFrame (const FrameValues& v, const float* wet, float* io, int factor)
+{
+    int s = 0;
+
+#if defined(__SSE2__)
+    for (; s + 4 <= factor; s += 4)
+        mixAndClip4 (v, wet + s, io + s);
+#endif
+
+    for (; s < factor; ++s)
+        io[s] = mixAndClip (v.wetWeight, v.dryWeight, wet[s], io[s]);
+}
+
 //==============================================================================
 // One channel's wet path for one run, over the chain's filters (the boost and
 // the high-pass may be local copies, written back by the caller).
@@ -826,19 +841,7 @@ public:
         forEachStep (sw, steps, [&] (auto& step) { Steps::runChunk (step, frames, numFrames, scratch, factor, 0); });
 
         for (int k = 0; k < numFrames; ++k)
-        {
-            const float* w = scratch + k * factor;
-            float* frame = audio + k * factor;
-            int s = 0;
-
-#if defined(__SSE2__)
-            for (; s + 4 <= factor; s += 4)
-                mixAndClip4 (frames[k], w + s, frame + s);
-#endif
-
-            for (; s < factor; ++s)
-                frame[s] = mixAndClip (frames[k].wetWeight, frames[k].dryWeight, w[s], frame[s]);
-        }
+            mixAndClipFrame (frames[k], scratch + k * factor, audio + k * factor, factor);
 
         return scratch[n - 1];
     }

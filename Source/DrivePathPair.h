@@ -302,20 +302,8 @@ public:
 
         for (int k = 0; k < numFrames; ++k)
         {
-            int s = 0;
-
-            for (; s + 4 <= factor; s += 4)
-            {
-                mixAndClip4 (left[k], scratchLeft + k * factor + s, audioLeft + k * factor + s);
-                mixAndClip4 (right[k], scratchRight + k * factor + s, audioRight + k * factor + s);
-            }
-
-            for (; s < factor; ++s)
-            {
-                const int i = k * factor + s;
-                audioLeft[i] = mixAndClip (left[k].wetWeight, left[k].dryWeight, scratchLeft[i], audioLeft[i]);
-                audioRight[i] = mixAndClip (right[k].wetWeight, right[k].dryWeight, scratchRight[i], audioRight[i]);
-            }
+            mixAndClipFrame (left[k], scratchLeft + k * factor, audioLeft + k * factor, factor);
+            mixAndClipFrame (right[k], scratchRight + k * factor, audioRight + k * factor, factor);
         }
 
         return Lane::pair (scratchLeft[n - 1], scratchRight[n - 1]);
