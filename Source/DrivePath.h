@@ -469,6 +469,25 @@ template <typename Set>
     set (filter, v);
 }
 
+// Two tube shapers' passes on n samples each, a's at xa and b's at xb (two
+// host-rate samples of a channel, or both channels at one): at factor 4 with
+// AVX2 in one go where b's samples follow a's and both working points allow
+// it (TubeShaper::passes8).
+[[gnu::always_inline]] inline void tubePassesTwo (const TubeShaper& a, float* xa, const TubeShaper& b, float* xb, int n,
+                                                  InstructionSet instructions)
+{
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    if (n == 4 && instructions.avx2() && a.Q != 0.0f && b.Q != 0.0f && xb == xa + 4)
+    {
+        TubeShaper::passes8 (a, b, xa);
+        return;
+    }
+#endif
+
+    a.passes (xa, n, instructions);
+    b.passes (xb, n, instructions);
+}
+
 namespace Steps
 {
 template <typename L>
@@ -505,24 +524,14 @@ struct TubePasses<Lane::One> : NoSetting
     // A host-rate sample's oversampled ones at once: eight or four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
 
-    // A run's: at factor 4 with AVX2 two host-rate samples at once.
+    // A run's: two host-rate samples at a time (tubePassesTwo).
     void chunk (const FrameValues* frames, int numFrames, float* x, int factor) const
     {
         int k = 0;
 
-#if defined(ANVELORA_FAST_EXP_AVX2)
-        if (factor == 4 && instructions.avx2())
-            for (; k + 2 <= numFrames; k += 2)
-            {
-                const TubeShaper& a = frames[k].tube;
-                const TubeShaper& b = frames[k + 1].tube;
-
-                if (a.Q != 0.0f && b.Q != 0.0f)
-                    TubeShaper::passes8 (a, b, x + k * 4);
-                else
-                    a.passes (x + k * 4, 4, instructions), b.passes (x + k * 4 + 4, 4, instructions);
-            }
-#endif
+        for (; k + 2 <= numFrames; k += 2)
+            tubePassesTwo (frames[k].tube, x + k * factor, frames[k + 1].tube, x + (k + 1) * factor, factor,
+                           instructions);
 
         for (; k < numFrames; ++k)
             frames[k].tube.passes (x + k * factor, factor, instructions);

@@ -82,20 +82,10 @@ struct TubePasses<Lane::Two, E>
 
     TubePasses<Lane::One> channel() const { return { {}, instructions }; }
 
-    // A host-rate sample's n oversampled samples of each channel: at factor 4
-    // with AVX2 both channels at once where right follows left.
+    // A host-rate sample's n oversampled samples of each channel (tubePassesTwo).
     void block (const FramePair& v, float* left, float* right, int n) const
     {
-        const TubeShaper &l = v.left.tube, &r = v.right.tube;
-#if defined(ANVELORA_FAST_EXP_AVX2)
-        if (n == 4 && instructions.avx2() && l.Q != 0.0f && r.Q != 0.0f && right == left + 4)
-            TubeShaper::passes8 (l, r, left);
-        else
-#endif
-        {
-            l.passes (left, n, instructions);
-            r.passes (right, n, instructions);
-        }
+        tubePassesTwo (v.left.tube, left, v.right.tube, right, n, instructions);
     }
 };
 
