@@ -524,14 +524,19 @@ struct TubePasses<Lane::One> : NoSetting
     // A host-rate sample's oversampled ones at once: eight or four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
 
-    // A run's: two host-rate samples at a time (tubePassesTwo).
+    // A run's: at factor 4 with AVX2 two host-rate samples at a time
+    // (tubePassesTwo, its tests then known to hold but for the curves').
     void chunk (const FrameValues* frames, int numFrames, float* x, int factor) const
     {
         int k = 0;
 
-        for (; k + 2 <= numFrames; k += 2)
-            tubePassesTwo (frames[k].tube, x + k * factor, frames[k + 1].tube, x + (k + 1) * factor, factor,
-                           instructions);
+#if defined(ANVELORA_FAST_EXP_AVX2)
+        const InstructionSet local = instructions;
+
+        if (factor == 4 && local.avx2())
+            for (; k + 2 <= numFrames; k += 2)
+                tubePassesTwo (frames[k].tube, x + k * 4, frames[k + 1].tube, x + k * 4 + 4, 4, local);
+#endif
 
         for (; k < numFrames; ++k)
             frames[k].tube.passes (x + k * factor, factor, instructions);
