@@ -7,7 +7,6 @@
 // lanes, and the moves between lanes.
 
 #include "DriveStage.h"
-#include "FastExp.h"
 #include "Filters.h"
 
 #if defined(__SSE2__)
@@ -20,15 +19,6 @@ using Lane::lane0;
 using Lane::lane1;
 using Lane::pair;
 using Lane::select;
-
-// The exponential the tube curve takes: FastExp::fastExp2, or where the
-// processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
-// with a shorter chain. Code with Exp<true> only runs inlined into a
-// function built for those instructions (gnu::target, gnu::flatten).
-template <bool withFma>
-using Exp = Lane::Exp<withFma>;
-
-using PlainExp = Exp<false>;
 
 // Four samples of each channel as the pairs of the four sample times (each
 // repeated in lanes 2 and 3), and back.
@@ -185,7 +175,7 @@ struct TubePair
         right = &r;
     }
 
-    template <typename E = PlainExp>
+    template <typename E = Lane::Exp<false>>
     Lanes passes (Lanes x) const
     {
         if (! lanes)

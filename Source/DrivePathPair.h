@@ -6,8 +6,9 @@
 // each channel gets the floats it gets alone; the recursive steps (the
 // filters and, with feedback, the whole path) then pay their latency once for
 // both. What stays here is the pair's own: its lanes, and how it schedules
-// the steps. The transistor curves with "Alt." run lane by lane with the
-// scalar code.
+// the steps. The transistor stages run on both lanes at once, but with "Alt."
+// (its powers are library calls, one per lane either way): then, like the
+// tube's passes and level, lane by lane with the one-channel code.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"
@@ -234,7 +235,7 @@ public:
                 runWithFeedbackFma (left, right, numFrames, audioLeft, audioRight, last);
             else
 #endif
-                runWithFeedback<ChannelPair::PlainExp> (left, right, numFrames, audioLeft, audioRight, last);
+                runWithFeedback<Lane::Exp<false>> (left, right, numFrames, audioLeft, audioRight, last);
 
             return _mm_setzero_ps();
         }
@@ -308,7 +309,7 @@ private:
         SallenKeyLanes drive, post;
     };
 
-    template <typename E = ChannelPair::PlainExp>
+    template <typename E = Lane::Exp<false>>
     WetSteps<Lane::Two, E> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
     {
         return { sw,          parameters, { &tube, sw.instructions }, filters.boost, filters.drive, filters.highPass,
@@ -363,7 +364,7 @@ private:
                                                                         float* audioLeft, float* audioRight,
                                                                         Lanes& last)
     {
-        runWithFeedback<ChannelPair::Exp<true>> (left, right, numFrames, audioLeft, audioRight, last);
+        runWithFeedback<Lane::Exp<true>> (left, right, numFrames, audioLeft, audioRight, last);
     }
 #endif
 

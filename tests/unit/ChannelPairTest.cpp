@@ -125,7 +125,7 @@ Lanes tubePasses (const TubePair& tube, Lanes x)
 // The form the feedback path takes where the processor has AVX2 and FMA.
 [[gnu::target ("avx2,fma"), gnu::flatten]] Lanes tubePassesWithFma (const TubePair& tube, Lanes x)
 {
-    return tube.passes<Exp<true>> (x);
+    return tube.passes<Lane::Exp<true>> (x);
 }
 #endif
 
