@@ -488,6 +488,24 @@ template <typename Set>
     b.passes (xb, n, instructions);
 }
 
+// A step (a struct in Steps over the lane type L) has:
+// - begin (frame): sets it up for a host-rate sample (its filter's settings,
+//   values it loads once);
+// - operator() (frame, x): one oversampled sample, x on L's lanes.
+// Both are always inlined. The schedules look for these optional members:
+// - block (frame, x, n) (on the pair: (frame, left, right, n)): a host-rate
+//   sample's n samples at once (runBlock);
+// - chunk (frames, numFrames, x, factor): one channel's whole run at once
+//   (runChunk);
+// - channel(): the step's one-lane form, which the pair then runs channel by
+//   channel (runsLaneByLane), unless onLanes (step) says it runs on the lanes
+//   all the same;
+// - filter: a pointer to the lanes' filter; a step without channel() needs
+//   it, as the pair's run-wise pass takes the filter into a local for the
+//   run (filterPass);
+// - the drive filter's type (isDriveFilter): the pair overlaps it with the
+//   post filter, reading both steps' filter, mix and dry (overlapFilters).
+// A new step: written here, added to WetSteps and placed in forEachStep.
 namespace Steps
 {
 template <typename L>
