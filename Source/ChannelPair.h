@@ -161,8 +161,9 @@ struct TubePair
     Lanes G;
     // Each lane's own working point and distortion.
     DriveStage::TubeCurveLanes<Lanes> forward, mirrored;
-    // A working point of 0 takes the general curve: lane by lane.
-    bool lanes = true;
+    // Whether both working points allow the lanes' form: one of 0 takes the
+    // general curve, lane by lane.
+    bool laneForm = true;
     const DriveStage::TubeShaper *left = nullptr, *right = nullptr;
 
     void load (const DriveStage::TubeShaper& l, const DriveStage::TubeShaper& r)
@@ -170,7 +171,7 @@ struct TubePair
         G = Lanes (l.G, r.G);
         forward = forward.of (l.forward, r.forward);
         mirrored = mirrored.of (l.mirrored, r.mirrored);
-        lanes = l.Q != 0.0f && r.Q != 0.0f;
+        laneForm = l.Q != 0.0f && r.Q != 0.0f;
         left = &l;
         right = &r;
     }
@@ -178,7 +179,7 @@ struct TubePair
     template <typename E = Lane::Exp<false>>
     Lanes passes (Lanes x) const
     {
-        if (! lanes)
+        if (! laneForm)
             return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
 
         return DriveStage::tubePasses<E> (forward, mirrored, G, x);

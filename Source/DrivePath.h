@@ -712,11 +712,11 @@ void runChunk (Step& step, const FrameValues* frames, int numFrames, float* x, i
 template <typename L, typename E = Lane::Exp<false>>
 struct WetSteps
 {
-    using Lanes = PathLanes<L>;
+    using Types = PathLanes<L>;
 
     WetSteps (const PathSwitches& sw, const ChainParameters& p, Steps::TubePasses<L, E> tubeSteps,
-              typename Lanes::Peak& boostFilter, typename Lanes::SallenKey& driveFilter,
-              typename Lanes::Biquad& highPassFilter, typename Lanes::SallenKey& postFilter)
+              typename Types::Peak& boostFilter, typename Types::SallenKey& driveFilter,
+              typename Types::Biquad& highPassFilter, typename Types::SallenKey& postFilter)
         : boost { {}, &boostFilter },
           tube (tubeSteps),
           tubeAgain { tubeSteps },
@@ -729,7 +729,7 @@ struct WetSteps
     {
     }
 
-    Steps::PlainFilter<L, typename Lanes::Peak> boost;
+    Steps::PlainFilter<L, typename Types::Peak> boost;
     Steps::TubePasses<L, E> tube;
     Steps::TubeSecondPasses<L, E> tubeAgain;
     Steps::TubeLevel<L> level {};
@@ -737,7 +737,7 @@ struct WetSteps
     Steps::TransistorStage<L, true> second;
     Steps::DriveFilter<L, false> drive;
     Steps::DriveFilter<L, true> bypass;
-    Steps::PlainFilter<L, typename Lanes::Biquad> highPass;
+    Steps::PlainFilter<L, typename Types::Biquad> highPass;
     Steps::BlendedFilter<L, true> post;
 };
 

@@ -71,15 +71,16 @@ namespace Steps
 template <typename E>
 struct TubePasses<Lane::Two, E>
 {
-    using Lanes = Lane::Two;
-
-    ChannelPair::TubePair* lanes;
+    ChannelPair::TubePair* pair;
     InstructionSet instructions;
 
-    [[gnu::always_inline]] void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
+    [[gnu::always_inline]] void begin (const FramePair& v) const { pair->load (v.left.tube, v.right.tube); }
 
     // E: the feedback loop built for FMA takes its own.
-    [[gnu::always_inline]] Lanes operator() (const FramePair&, Lanes x) const { return lanes->template passes<E> (x); }
+    [[gnu::always_inline]] Lane::Two operator() (const FramePair&, Lane::Two x) const
+    {
+        return pair->template passes<E> (x);
+    }
 
     TubePasses<Lane::One> channel() const { return { {}, instructions }; }
 
@@ -202,22 +203,22 @@ public:
           boostFilters { &boostLeft, &boostRight },
           highPassFilters { &highPassLeft, &highPassRight }
     {
-        lanes.boost.load (boostLeft, boostRight);
-        lanes.highPass.load (highPassLeft, highPassRight);
-        lanes.drive.load (driveLeft, driveRight);
-        lanes.drive.channels[0] = &driveLeft;
-        lanes.drive.channels[1] = &driveRight;
-        lanes.post.load (postLeft, postRight);
-        lanes.post.channels[0] = &postLeft;
-        lanes.post.channels[1] = &postRight;
+        filters.boost.load (boostLeft, boostRight);
+        filters.highPass.load (highPassLeft, highPassRight);
+        filters.drive.load (driveLeft, driveRight);
+        filters.drive.channels[0] = &driveLeft;
+        filters.drive.channels[1] = &driveRight;
+        filters.post.load (postLeft, postRight);
+        filters.post.channels[0] = &postLeft;
+        filters.post.channels[1] = &postRight;
     }
 
     void finish()
     {
-        lanes.boost.store (*boostFilters[0], *boostFilters[1]);
-        lanes.highPass.store (*highPassFilters[0], *highPassFilters[1]);
-        lanes.drive.store (*lanes.drive.channels[0], *lanes.drive.channels[1]);
-        lanes.post.store (*lanes.post.channels[0], *lanes.post.channels[1]);
+        filters.boost.store (*boostFilters[0], *boostFilters[1]);
+        filters.highPass.store (*highPassFilters[0], *highPassFilters[1]);
+        filters.drive.store (*filters.drive.channels[0], *filters.drive.channels[1]);
+        filters.post.store (*filters.post.channels[0], *filters.post.channels[1]);
     }
 
     // Runs numFrames host-rate samples of both channels in place. last holds
@@ -250,7 +251,7 @@ public:
         std::copy_n (audioRight, n, scratchRight);
 
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two> steps = stepsOn (lanes, tube);
+        WetSteps<Lane::Two> steps = stepsOn (filters, tube);
         bool overlapped = false; // the overlap ran the drive filter and every step after it
 
         forEachStep (sw, steps,
@@ -310,10 +311,9 @@ private:
     };
 
     template <typename E = Lane::Exp<false>>
-    WetSteps<Lane::Two, E> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
+    WetSteps<Lane::Two, E> stepsOn (Filters& on, ChannelPair::TubePair& tube) const
     {
-        return { sw,          parameters, { &tube, sw.instructions }, filters.boost, filters.drive, filters.highPass,
-                 filters.post };
+        return { sw, parameters, { &tube, sw.instructions }, on.boost, on.drive, on.highPass, on.post };
     }
 
     // With feedback every oversampled sample runs the whole path, and the
@@ -323,7 +323,7 @@ private:
                           float* audioRight, Lanes& last)
     {
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two, E> steps = stepsOn<E> (lanes, tube);
+        WetSteps<Lane::Two, E> steps = stepsOn<E> (filters, tube);
 
         // The next input's feedback term (last feedback) feedback, where
         // last = 2 q: (2 q) feedback and q (2 feedback) are the same
@@ -517,7 +517,7 @@ private:
     const Lanes feedback, twiceFeedback;
     PeakFilter* boostFilters[2];
     BiquadFilter* highPassFilters[2];
-    Filters lanes;
+    Filters filters;
 };
 } // namespace DriveStage
 #endif
