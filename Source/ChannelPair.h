@@ -7,7 +7,6 @@
 // lanes, and the moves between lanes.
 
 #include "DriveStage.h"
-#include "FastExp.h"
 #include "Filters.h"
 
 #if defined(__SSE2__)
@@ -20,15 +19,6 @@ using Lane::lane0;
 using Lane::lane1;
 using Lane::pair;
 using Lane::select;
-
-// The exponential the tube curve takes: FastExp::fastExp2, or where the
-// processor has AVX2 and FMA (FastExp::hasFma) fastExp2Fma, the same floats
-// with a shorter chain. Code with Exp<true> only runs inlined into a
-// function built for those instructions (gnu::target, gnu::flatten).
-template <bool withFma>
-using Exp = Lane::Exp<withFma>;
-
-using PlainExp = Exp<false>;
 
 // Four samples of each channel as the pairs of the four sample times (each
 // repeated in lanes 2 and 3), and back.
@@ -171,8 +161,9 @@ struct TubePair
     Lanes G;
     // Each lane's own working point and distortion.
     DriveStage::TubeCurveLanes<Lanes> forward, mirrored;
-    // A working point of 0 takes the general curve: lane by lane.
-    bool lanes = true;
+    // Whether both working points allow the lanes' form: one of 0 takes the
+    // general curve, lane by lane.
+    bool laneForm = true;
     const DriveStage::TubeShaper *left = nullptr, *right = nullptr;
 
     void load (const DriveStage::TubeShaper& l, const DriveStage::TubeShaper& r)
@@ -180,15 +171,15 @@ struct TubePair
         G = Lanes (l.G, r.G);
         forward = forward.of (l.forward, r.forward);
         mirrored = mirrored.of (l.mirrored, r.mirrored);
-        lanes = l.Q != 0.0f && r.Q != 0.0f;
+        laneForm = l.Q != 0.0f && r.Q != 0.0f;
         left = &l;
         right = &r;
     }
 
-    template <typename E = PlainExp>
+    template <typename E = Lane::Exp<false>>
     Lanes passes (Lanes x) const
     {
-        if (! lanes)
+        if (! laneForm)
             return pair (left->passes (lane0 (x)), right->passes (lane1 (x)));
 
         return DriveStage::tubePasses<E> (forward, mirrored, G, x);

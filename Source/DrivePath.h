@@ -469,6 +469,43 @@ template <typename Set>
     set (filter, v);
 }
 
+// Two tube shapers' passes on n samples each, a's at xa and b's at xb (two
+// host-rate samples of a channel, or both channels at one): at factor 4 with
+// AVX2 in one go where b's samples follow a's and both working points allow
+// it (TubeShaper::passes8).
+[[gnu::always_inline]] inline void tubePassesTwo (const TubeShaper& a, float* xa, const TubeShaper& b, float* xb, int n,
+                                                  InstructionSet instructions)
+{
+#if defined(ANVELORA_FAST_EXP_AVX2)
+    if (n == 4 && instructions.avx2() && a.Q != 0.0f && b.Q != 0.0f && xb == xa + 4)
+    {
+        TubeShaper::passes8 (a, b, xa);
+        return;
+    }
+#endif
+
+    a.passes (xa, n, instructions);
+    b.passes (xb, n, instructions);
+}
+
+// A step (a struct in Steps over the lane type L) has:
+// - begin (frame): sets it up for a host-rate sample (its filter's settings,
+//   values it loads once);
+// - operator() (frame, x): one oversampled sample, x on L's lanes.
+// Both are always inlined. The schedules look for these optional members:
+// - block (frame, x, n) (on the pair: (frame, left, right, n)): a host-rate
+//   sample's n samples at once (runBlock);
+// - chunk (frames, numFrames, x, factor): one channel's whole run at once
+//   (runChunk);
+// - channel(): the step's one-lane form, which the pair then runs channel by
+//   channel (runsLaneByLane), unless onLanes (step) says it runs on the lanes
+//   all the same;
+// - filter: a pointer to the lanes' filter; a step without channel() needs
+//   it, as the pair's run-wise pass takes the filter into a local for the
+//   run (filterPass);
+// - the drive filter's type (isDriveFilter): the pair overlaps it with the
+//   post filter, reading both steps' filter, mix and dry (overlapFilters).
+// A new step: written here, added to WetSteps and placed in forEachStep.
 namespace Steps
 {
 template <typename L>
@@ -505,23 +542,18 @@ struct TubePasses<Lane::One> : NoSetting
     // A host-rate sample's oversampled ones at once: eight or four at a time.
     void block (const FrameValues& v, float* x, int n) const { v.tube.passes (x, n, instructions); }
 
-    // A run's: at factor 4 with AVX2 two host-rate samples at once.
+    // A run's: at factor 4 with AVX2 two host-rate samples at a time
+    // (tubePassesTwo, its tests then known to hold but for the curves').
     void chunk (const FrameValues* frames, int numFrames, float* x, int factor) const
     {
         int k = 0;
 
 #if defined(ANVELORA_FAST_EXP_AVX2)
-        if (factor == 4 && instructions.avx2())
-            for (; k + 2 <= numFrames; k += 2)
-            {
-                const TubeShaper& a = frames[k].tube;
-                const TubeShaper& b = frames[k + 1].tube;
+        const InstructionSet local = instructions;
 
-                if (a.Q != 0.0f && b.Q != 0.0f)
-                    TubeShaper::passes8 (a, b, x + k * 4);
-                else
-                    a.passes (x + k * 4, 4, instructions), b.passes (x + k * 4 + 4, 4, instructions);
-            }
+        if (factor == 4 && local.avx2())
+            for (; k + 2 <= numFrames; k += 2)
+                tubePassesTwo (frames[k].tube, x + k * 4, frames[k + 1].tube, x + k * 4 + 4, 4, local);
 #endif
 
         for (; k < numFrames; ++k)
@@ -595,6 +627,14 @@ private:
     }
 };
 
+// A filter's output y blended with its input x. Either operand order of the
+// sum gives the same floats (an IEEE sum commutes).
+template <typename L>
+[[gnu::always_inline]] inline L blend (L mix, L y, L dry, L x)
+{
+    return mix * y + dry * x;
+}
+
 // A Sallen-Key filter blended with its input: the drive filter (saturated
 // where it stands in for the bypassed transistor circuit) or the post filter.
 template <typename L, bool post, bool saturated = false>
@@ -619,7 +659,7 @@ struct BlendedFilter
     [[gnu::always_inline]] L operator() (const Frame<L>&, L x) const
     {
         const L y = saturated ? filter->processSaturated (x) : filter->process (x);
-        return post ? dry * x + mix * y : mix * y + dry * x;
+        return blend (mix, y, dry, x);
     }
 };
 
@@ -672,11 +712,11 @@ void runChunk (Step& step, const FrameValues* frames, int numFrames, float* x, i
 template <typename L, typename E = Lane::Exp<false>>
 struct WetSteps
 {
-    using Lanes = PathLanes<L>;
+    using Types = PathLanes<L>;
 
     WetSteps (const PathSwitches& sw, const ChainParameters& p, Steps::TubePasses<L, E> tubeSteps,
-              typename Lanes::Peak& boostFilter, typename Lanes::SallenKey& driveFilter,
-              typename Lanes::Biquad& highPassFilter, typename Lanes::SallenKey& postFilter)
+              typename Types::Peak& boostFilter, typename Types::SallenKey& driveFilter,
+              typename Types::Biquad& highPassFilter, typename Types::SallenKey& postFilter)
         : boost { {}, &boostFilter },
           tube (tubeSteps),
           tubeAgain { tubeSteps },
@@ -689,7 +729,7 @@ struct WetSteps
     {
     }
 
-    Steps::PlainFilter<L, typename Lanes::Peak> boost;
+    Steps::PlainFilter<L, typename Types::Peak> boost;
     Steps::TubePasses<L, E> tube;
     Steps::TubeSecondPasses<L, E> tubeAgain;
     Steps::TubeLevel<L> level {};
@@ -697,7 +737,7 @@ struct WetSteps
     Steps::TransistorStage<L, true> second;
     Steps::DriveFilter<L, false> drive;
     Steps::DriveFilter<L, true> bypass;
-    Steps::PlainFilter<L, typename Lanes::Biquad> highPass;
+    Steps::PlainFilter<L, typename Types::Biquad> highPass;
     Steps::BlendedFilter<L, true> post;
 };
 
@@ -769,6 +809,21 @@ inline void mixAndClip4 (const FrameValues& v, const float* wet, float* io)
 }
 #endif
 
+// mixAndClip over a host-rate sample's factor oversampled samples: the wet
+// samples with the dry ones in io, in place.
+[[gnu::always_inline]] inline void mixAndClipFrame (const FrameValues& v, const float* wet, float* io, int factor)
+{
+    int s = 0;
+
+#if defined(__SSE2__)
+    for (; s + 4 <= factor; s += 4)
+        mixAndClip4 (v, wet + s, io + s);
+#endif
+
+    for (; s < factor; ++s)
+        io[s] = mixAndClip (v.wetWeight, v.dryWeight, wet[s], io[s]);
+}
+
 //==============================================================================
 // One channel's wet path for one run, over the chain's filters (the boost and
 // the high-pass may be local copies, written back by the caller).
@@ -818,19 +873,7 @@ public:
         forEachStep (sw, steps, [&] (auto& step) { Steps::runChunk (step, frames, numFrames, scratch, factor, 0); });
 
         for (int k = 0; k < numFrames; ++k)
-        {
-            const float* w = scratch + k * factor;
-            float* frame = audio + k * factor;
-            int s = 0;
-
-#if defined(__SSE2__)
-            for (; s + 4 <= factor; s += 4)
-                mixAndClip4 (frames[k], w + s, frame + s);
-#endif
-
-            for (; s < factor; ++s)
-                frame[s] = mixAndClip (frames[k].wetWeight, frames[k].dryWeight, w[s], frame[s]);
-        }
+            mixAndClipFrame (frames[k], scratch + k * factor, audio + k * factor, factor);
 
         return scratch[n - 1];
     }

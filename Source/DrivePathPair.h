@@ -6,8 +6,9 @@
 // each channel gets the floats it gets alone; the recursive steps (the
 // filters and, with feedback, the whole path) then pay their latency once for
 // both. What stays here is the pair's own: its lanes, and how it schedules
-// the steps. The transistor curves with "Alt." run lane by lane with the
-// scalar code.
+// the steps. The transistor stages run on both lanes at once, but with "Alt."
+// (its powers are library calls, one per lane either way): then, like the
+// tube's passes and level, lane by lane with the one-channel code.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"
@@ -70,32 +71,23 @@ namespace Steps
 template <typename E>
 struct TubePasses<Lane::Two, E>
 {
-    using Lanes = Lane::Two;
-
-    ChannelPair::TubePair* lanes;
+    ChannelPair::TubePair* pair;
     InstructionSet instructions;
 
-    [[gnu::always_inline]] void begin (const FramePair& v) const { lanes->load (v.left.tube, v.right.tube); }
+    [[gnu::always_inline]] void begin (const FramePair& v) const { pair->load (v.left.tube, v.right.tube); }
 
     // E: the feedback loop built for FMA takes its own.
-    [[gnu::always_inline]] Lanes operator() (const FramePair&, Lanes x) const { return lanes->template passes<E> (x); }
+    [[gnu::always_inline]] Lane::Two operator() (const FramePair&, Lane::Two x) const
+    {
+        return pair->template passes<E> (x);
+    }
 
     TubePasses<Lane::One> channel() const { return { {}, instructions }; }
 
-    // A host-rate sample's n oversampled samples of each channel: at factor 4
-    // with AVX2 both channels at once where right follows left.
+    // A host-rate sample's n oversampled samples of each channel (tubePassesTwo).
     void block (const FramePair& v, float* left, float* right, int n) const
     {
-        const TubeShaper &l = v.left.tube, &r = v.right.tube;
-#if defined(ANVELORA_FAST_EXP_AVX2)
-        if (n == 4 && instructions.avx2() && l.Q != 0.0f && r.Q != 0.0f && right == left + 4)
-            TubeShaper::passes8 (l, r, left);
-        else
-#endif
-        {
-            l.passes (left, n, instructions);
-            r.passes (right, n, instructions);
-        }
+        tubePassesTwo (v.left.tube, left, v.right.tube, right, n, instructions);
     }
 };
 
@@ -113,10 +105,12 @@ bool onLanes (const TransistorStage<Lane::Two, second>& step)
     return ! step.alt;
 }
 
-// A step, set for the host-rate sample, on n oversampled samples of both
-// channels in the pair's lanes, four sample times at a time.
-template <typename Step>
-[[gnu::always_inline]] inline void onPairs (const Step& step, const FramePair& v, float* left, float* right, int n)
+// A pair filter (or any step of one pair) over n samples of each channel,
+// four sample times at a time, from left and right to outLeft and outRight
+// (the same buffers or others).
+template <typename Process>
+[[gnu::always_inline]] inline void overPairs (Process&& process, const float* left, const float* right, float* outLeft,
+                                              float* outRight, int n)
 {
     using namespace ChannelPair;
     int s = 0;
@@ -127,20 +121,28 @@ template <typename Step>
         toPairs (_mm_loadu_ps (left + s), _mm_loadu_ps (right + s), x);
 
         for (auto& sample : x)
-            sample = step (v, sample);
+            sample = process (sample);
 
         Lanes yl, yr;
         fromPairs (x, yl, yr);
-        _mm_storeu_ps (left + s, yl);
-        _mm_storeu_ps (right + s, yr);
+        _mm_storeu_ps (outLeft + s, yl);
+        _mm_storeu_ps (outRight + s, yr);
     }
 
     for (; s < n; ++s)
     {
-        const Lanes y = step (v, pair (left[s], right[s]));
-        left[s] = lane0 (y);
-        right[s] = lane1 (y);
+        const Lanes y = process (pair (left[s], right[s]));
+        outLeft[s] = lane0 (y);
+        outRight[s] = lane1 (y);
     }
+}
+
+// A step, set for the host-rate sample, on n oversampled samples of both
+// channels in the pair's lanes, in place.
+template <typename Step>
+[[gnu::always_inline]] inline void onPairs (const Step& step, const FramePair& v, float* left, float* right, int n)
+{
+    overPairs ([&] (Lane::Two x) [[gnu::always_inline]] { return step (v, x); }, left, right, left, right, n);
 }
 
 // A step on a host-rate sample's n oversampled samples of both channels: its
@@ -201,22 +203,22 @@ public:
           boostFilters { &boostLeft, &boostRight },
           highPassFilters { &highPassLeft, &highPassRight }
     {
-        lanes.boost.load (boostLeft, boostRight);
-        lanes.highPass.load (highPassLeft, highPassRight);
-        lanes.drive.load (driveLeft, driveRight);
-        lanes.drive.channels[0] = &driveLeft;
-        lanes.drive.channels[1] = &driveRight;
-        lanes.post.load (postLeft, postRight);
-        lanes.post.channels[0] = &postLeft;
-        lanes.post.channels[1] = &postRight;
+        filters.boost.load (boostLeft, boostRight);
+        filters.highPass.load (highPassLeft, highPassRight);
+        filters.drive.load (driveLeft, driveRight);
+        filters.drive.channels[0] = &driveLeft;
+        filters.drive.channels[1] = &driveRight;
+        filters.post.load (postLeft, postRight);
+        filters.post.channels[0] = &postLeft;
+        filters.post.channels[1] = &postRight;
     }
 
     void finish()
     {
-        lanes.boost.store (*boostFilters[0], *boostFilters[1]);
-        lanes.highPass.store (*highPassFilters[0], *highPassFilters[1]);
-        lanes.drive.store (*lanes.drive.channels[0], *lanes.drive.channels[1]);
-        lanes.post.store (*lanes.post.channels[0], *lanes.post.channels[1]);
+        filters.boost.store (*boostFilters[0], *boostFilters[1]);
+        filters.highPass.store (*highPassFilters[0], *highPassFilters[1]);
+        filters.drive.store (*filters.drive.channels[0], *filters.drive.channels[1]);
+        filters.post.store (*filters.post.channels[0], *filters.post.channels[1]);
     }
 
     // Runs numFrames host-rate samples of both channels in place. last holds
@@ -234,7 +236,7 @@ public:
                 runWithFeedbackFma (left, right, numFrames, audioLeft, audioRight, last);
             else
 #endif
-                runWithFeedback<ChannelPair::PlainExp> (left, right, numFrames, audioLeft, audioRight, last);
+                runWithFeedback<Lane::Exp<false>> (left, right, numFrames, audioLeft, audioRight, last);
 
             return _mm_setzero_ps();
         }
@@ -249,7 +251,7 @@ public:
         std::copy_n (audioRight, n, scratchRight);
 
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two> steps = stepsOn (lanes, tube);
+        WetSteps<Lane::Two> steps = stepsOn (filters, tube);
         bool overlapped = false; // the overlap ran the drive filter and every step after it
 
         forEachStep (sw, steps,
@@ -292,20 +294,8 @@ public:
 
         for (int k = 0; k < numFrames; ++k)
         {
-            int s = 0;
-
-            for (; s + 4 <= factor; s += 4)
-            {
-                mixAndClip4 (left[k], scratchLeft + k * factor + s, audioLeft + k * factor + s);
-                mixAndClip4 (right[k], scratchRight + k * factor + s, audioRight + k * factor + s);
-            }
-
-            for (; s < factor; ++s)
-            {
-                const int i = k * factor + s;
-                audioLeft[i] = mixAndClip (left[k].wetWeight, left[k].dryWeight, scratchLeft[i], audioLeft[i]);
-                audioRight[i] = mixAndClip (right[k].wetWeight, right[k].dryWeight, scratchRight[i], audioRight[i]);
-            }
+            mixAndClipFrame (left[k], scratchLeft + k * factor, audioLeft + k * factor, factor);
+            mixAndClipFrame (right[k], scratchRight + k * factor, audioRight + k * factor, factor);
         }
 
         return Lane::pair (scratchLeft[n - 1], scratchRight[n - 1]);
@@ -320,11 +310,10 @@ private:
         SallenKeyLanes drive, post;
     };
 
-    template <typename E = ChannelPair::PlainExp>
-    WetSteps<Lane::Two, E> stepsOn (Filters& filters, ChannelPair::TubePair& tube) const
+    template <typename E = Lane::Exp<false>>
+    WetSteps<Lane::Two, E> stepsOn (Filters& on, ChannelPair::TubePair& tube) const
     {
-        return { sw,          parameters, { &tube, sw.instructions }, filters.boost, filters.drive, filters.highPass,
-                 filters.post };
+        return { sw, parameters, { &tube, sw.instructions }, on.boost, on.drive, on.highPass, on.post };
     }
 
     // With feedback every oversampled sample runs the whole path, and the
@@ -334,7 +323,7 @@ private:
                           float* audioRight, Lanes& last)
     {
         ChannelPair::TubePair tube;
-        WetSteps<Lane::Two, E> steps = stepsOn<E> (lanes, tube);
+        WetSteps<Lane::Two, E> steps = stepsOn<E> (filters, tube);
 
         // The next input's feedback term (last feedback) feedback, where
         // last = 2 q: (2 q) feedback and q (2 feedback) are the same
@@ -375,7 +364,7 @@ private:
                                                                         float* audioLeft, float* audioRight,
                                                                         Lanes& last)
     {
-        runWithFeedback<ChannelPair::Exp<true>> (left, right, numFrames, audioLeft, audioRight, last);
+        runWithFeedback<Lane::Exp<true>> (left, right, numFrames, audioLeft, audioRight, last);
     }
 #endif
 
@@ -421,7 +410,7 @@ private:
         {
             const Lanes u = saturated ? select (driveLanes, both.saturate (x), x) : x;
             const Lanes y = both.process (u);
-            return mix * y + dry * x;
+            return Steps::blend (mix, y, dry, x);
         };
 
         for (int k = 0; k < numFrames + postLag; ++k)
@@ -486,31 +475,8 @@ private:
             {
                 [[maybe_unused]] const FramePair v { left[k], right[k] };
                 (Steps::runBlock (shaping, v, driven, driven + factor, factor, 0), ...);
-                float* wl = scratchLeft + k * factor;
-                float* wr = scratchRight + k * factor;
-
-                int i = 0;
-
-                for (; i + 4 <= factor; i += 4)
-                {
-                    Lanes x[4];
-                    toPairs (_mm_load_ps (driven + i), _mm_loadu_ps (driven + factor + i), x);
-
-                    for (auto& sample : x)
-                        sample = hp.process (sample);
-
-                    Lanes yl, yr;
-                    fromPairs (x, yl, yr);
-                    _mm_storeu_ps (wl + i, yl);
-                    _mm_storeu_ps (wr + i, yr);
-                }
-
-                for (; i < factor; ++i)
-                {
-                    const Lanes y = hp.process (pair (driven[i], driven[factor + i]));
-                    wl[i] = lane0 (y);
-                    wr[i] = lane1 (y);
-                }
+                Steps::overPairs ([&hp] (Lanes x) [[gnu::always_inline]] { return hp.process (x); }, driven,
+                                  driven + factor, scratchLeft + k * factor, scratchRight + k * factor, factor);
             }
         }
 
@@ -551,7 +517,7 @@ private:
     const Lanes feedback, twiceFeedback;
     PeakFilter* boostFilters[2];
     BiquadFilter* highPassFilters[2];
-    Filters lanes;
+    Filters filters;
 };
 } // namespace DriveStage
 #endif

@@ -159,7 +159,7 @@ void PeakFilter::clearState()
 void PeakFilter::processBlock (const float* in, float* out, int n)
 {
     for (int i = 0; i < n; ++i)
-        out[i] = processSample (in[i]);
+        out[i] = process (in[i]);
 }
 
 //==============================================================================

@@ -173,7 +173,6 @@ public:
     void set (float freq, float resonance, int unused, float bandwidth, bool update);
     void updateCoefficients();
 
-    void processSample (float x, float* out) { *out = steps.process (x); }
     float process (float x) { return steps.process (x); }
 
     // in and out may be the same buffer.
@@ -204,7 +203,6 @@ public:
     void set (float freq, float gainDb, float Q);
     void setSampleRate (float sampleRate);
 
-    float processSample (float x) { return steps.process (x); }
     float process (float x) { return steps.process (x); }
 
     void processBlock (const float* in, float* out, int n);
@@ -260,11 +258,7 @@ public:
     void reset();
     void set (float cutoff, float feedback, float saturationGain, float unused);
 
-    float processSample (float x) { return steps.process (x); }
-
-    float processSampleSaturated (float x) { return steps.processSaturated (x); }
-
-    // The steps under their paired forms' names, for code written over a lane type.
+    // The same names as the paired forms', for code written over a lane type.
     float process (float x) { return steps.process (x); }
     float processSaturated (float x) { return steps.processSaturated (x); }
 

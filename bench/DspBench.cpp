@@ -157,7 +157,7 @@ void BM_PeakFilter (benchmark::State& state)
     for (auto _ : state)
     {
         for (auto& x : buffer)
-            x = filter.processSample (x) * 0.5f;
+            x = filter.process (x) * 0.5f;
 
         benchmark::DoNotOptimize (buffer.data());
     }
@@ -177,7 +177,7 @@ void BM_SallenKeyFilter (benchmark::State& state)
             if (i % static_cast<std::size_t> (factor) == 0)
                 filter.set (2000.0f + static_cast<float> (i), 1.2f, 1.5f, 1.0f);
 
-            buffer[i] = filter.processSampleSaturated (buffer[i]);
+            buffer[i] = filter.processSaturated (buffer[i]);
         }
 
         benchmark::DoNotOptimize (buffer.data());

@@ -53,12 +53,11 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
         r.set (9000.0f, -4.0f, 0.15f), r2.set (9000.0f, -4.0f, 0.15f);
         PeakPair p;
         p.load (l, r);
-        expectSameFloats ([&] (int, Lanes x) { return p.process (x); },
-                          [&] (int, float x) { return l2.processSample (x); },
-                          [&] (int, float x) { return r2.processSample (x); }, 1.0f, "peak");
+        expectSameFloats ([&] (int, Lanes x) { return p.process (x); }, [&] (int, float x) { return l2.process (x); },
+                          [&] (int, float x) { return r2.process (x); }, 1.0f, "peak");
         p.store (l, r);
-        EXPECT_EQ (l.processSample (0.25f), l2.processSample (0.25f));
-        EXPECT_EQ (r.processSample (0.25f), r2.processSample (0.25f));
+        EXPECT_EQ (l.process (0.25f), l2.process (0.25f));
+        EXPECT_EQ (r.process (0.25f), r2.process (0.25f));
     }
 
     {
@@ -73,14 +72,14 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
         {
             return [&f] (int, float x)
             {
-                f.processSample (x, &x);
+                x = f.process (x);
                 return x;
             };
         };
         expectSameFloats ([&] (int, Lanes x) { return p.process (x); }, scalar (l2), scalar (r2), 1.0f, "biquad");
         p.store (l, r);
         float a = 0.25f, b = 0.25f;
-        l.processSample (a, &a), l2.processSample (b, &b);
+        a = l.process (a), b = l2.process (b);
         EXPECT_EQ (a, b);
     }
 
@@ -108,14 +107,12 @@ TEST (ChannelPair, FiltersGiveEachChannelsFloats)
             }
             return saturated ? p.processSaturated (x) : p.process (x);
         };
-        auto scalar = [&] (SallenKeyFilter& f) {
-            return [&f, saturated] (int, float x)
-            { return saturated ? f.processSampleSaturated (x) : f.processSample (x); };
-        };
+        auto scalar = [&] (SallenKeyFilter& f)
+        { return [&f, saturated] (int, float x) { return saturated ? f.processSaturated (x) : f.process (x); }; };
         expectSameFloats (pairStep, scalar (l2), scalar (r2), 3.0f, saturated ? "saturated Sallen-Key" : "Sallen-Key");
         p.store (l, r);
-        EXPECT_EQ (l.processSample (0.25f), l2.processSample (0.25f));
-        EXPECT_EQ (r.processSample (0.25f), r2.processSample (0.25f));
+        EXPECT_EQ (l.process (0.25f), l2.process (0.25f));
+        EXPECT_EQ (r.process (0.25f), r2.process (0.25f));
     }
 }
 
@@ -128,7 +125,7 @@ Lanes tubePasses (const TubePair& tube, Lanes x)
 // The form the feedback path takes where the processor has AVX2 and FMA.
 [[gnu::target ("avx2,fma"), gnu::flatten]] Lanes tubePassesWithFma (const TubePair& tube, Lanes x)
 {
-    return tube.passes<Exp<true>> (x);
+    return tube.passes<Lane::Exp<true>> (x);
 }
 #endif
 

@@ -2,6 +2,7 @@
 // sample-by-sample schedule (used with feedback) must give the same floats as
 // the step-by-step one, for every arrangement of the switches.
 
+#include "DenormalMode.h"
 #include "DrivePath.h"
 #include "DrivePathPair.h"
 
@@ -254,35 +255,6 @@ TEST (PairPath, EachChannelAsOnItsOwnPath)
 }
 #endif
 
-// Flushes denormals (as the chain does while it processes) or not, for its
-// lifetime.
-struct DenormalMode
-{
-    explicit DenormalMode (bool flush)
-    {
-#if defined(__SSE2__)
-        if (flush)
-            _mm_setcsr (saved | 0x8040u);
-#else
-        (void) flush;
-#endif
-    }
-
-    ~DenormalMode()
-    {
-#if defined(__SSE2__)
-        _mm_setcsr (saved);
-#endif
-    }
-
-    DenormalMode (const DenormalMode&) = delete;
-    DenormalMode& operator= (const DenormalMode&) = delete;
-
-#if defined(__SSE2__)
-    const unsigned int saved = _mm_getcsr();
-#endif
-};
-
 bool sameFloat (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b));
@@ -355,7 +327,7 @@ TEST (FrameControlPair, EachChannelsValuesAsInTurn)
                            bypass = (bits & 8) != 0;
                 SCOPED_TRACE (std::string (m.name) + " modulation, switches " + std::to_string (bits)
                               + (flushDenormals ? ", denormals flushed" : ""));
-                const DenormalMode mode (flushDenormals);
+                const anvelora::test::DenormalMode mode (flushDenormals);
 
                 ChainParameters p = drivenPath ({ tube, x2, false, bypass, post });
                 p.biasModAmount = m.biasModAmount;

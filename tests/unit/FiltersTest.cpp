@@ -103,7 +103,7 @@ TEST_P (BiquadResponse, MatchesBilinearButterworthFamily)
         [&] (float x)
         {
             float y;
-            filter.processSample (x, &y);
+            y = filter.process (x);
             return y;
         },
         1 << 17);
@@ -163,7 +163,7 @@ TEST (BiquadFilter, ChainHighPassCorners)
             [&] (float x)
             {
                 float y;
-                filter.processSample (x, &y);
+                y = filter.process (x);
                 return y;
             },
             1 << 18);
@@ -194,7 +194,7 @@ TEST (BiquadFilter, BandPassAndBandRejectAreComplementary)
         [&] (float x)
         {
             float y;
-            bandPass.processSample (x, &y);
+            y = bandPass.process (x);
             return y;
         },
         1 << 15);
@@ -202,7 +202,7 @@ TEST (BiquadFilter, BandPassAndBandRejectAreComplementary)
         [&] (float x)
         {
             float y;
-            bandReject.processSample (x, &y);
+            y = bandReject.process (x);
             return y;
         },
         1 << 15);
@@ -276,7 +276,7 @@ TEST (PeakFilter, BoostBandPeaksAtTwoOverPiOfTheSetting)
     PeakFilter filter;
     filter.setSampleRate (fs);
     filter.set (1000.0f, 12.0f, 0.15f);
-    const MeasuredResponse response ([&] (float x) { return filter.processSample (x); }, 1 << 14);
+    const MeasuredResponse response ([&] (float x) { return filter.process (x); }, 1 << 14);
 
     double bestF = 0.0, best = -100.0;
 
@@ -308,7 +308,7 @@ TEST (PeakFilter, ZeroDecibelsPassesTheInput)
     for (int i = 0; i < 200; ++i)
     {
         const float x = std::sin (0.3f * static_cast<float> (i));
-        ASSERT_NEAR (filter.processSample (x), x, 1e-6f) << i;
+        ASSERT_NEAR (filter.process (x), x, 1e-6f) << i;
     }
 }
 
@@ -363,7 +363,7 @@ TEST (SallenKeyFilter, SmallSignalResponseMatchesModel)
     {
         SallenKeyFilter filter (fs);
         filter.set (cutoff, K, 1.0f, 1.0f);
-        const MeasuredResponse response ([&] (float x) { return filter.processSample (x); }, 1 << 15, 1e-4f);
+        const MeasuredResponse response ([&] (float x) { return filter.process (x); }, 1 << 15, 1e-4f);
 
         for (double f : testFrequencies)
             EXPECT_NEAR (response.dbAt (f, fs), db (std::abs (sallenKeyModel (f, fs, cutoff, K))), 0.02)
@@ -381,17 +381,17 @@ TEST (SallenKeyFilter, BoundsAndSilentStates)
     for (int i = 0; i < 5000; ++i)
     {
         const float x = 1000.0f * std::sin (0.02f * static_cast<float> (i));
-        ASSERT_LT (std::fabs (filter.processSample (x)), 1.0f);
-        ASSERT_LT (std::fabs (filter.processSampleSaturated (x)), 1.0f);
+        ASSERT_LT (std::fabs (filter.process (x)), 1.0f);
+        ASSERT_LT (std::fabs (filter.processSaturated (x)), 1.0f);
     }
 
     filter.reset();
-    EXPECT_EQ (filter.processSample (0.7f), 0.0f);
+    EXPECT_EQ (filter.process (0.7f), 0.0f);
 
     filter.set (3000.0f, 0.0f, 1.5f, 1.0f);
 
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ (filter.processSample (0.5f), 0.0f);
+        ASSERT_EQ (filter.process (0.5f), 0.0f);
 }
 
 // set() with the settings it was last given skips its work: after a reset or
@@ -427,7 +427,7 @@ TEST (SallenKeyFilter, SettingAgainAfterResetOrNewRateAsNew)
             f.set (3000.0f, 1.2f, 1.5f, 1.0f);
 
             for (int i = 0; i < 200; ++i)
-                f.processSampleSaturated (0.8f * std::sin (0.05f * static_cast<float> (i)));
+                f.processSaturated (0.8f * std::sin (0.05f * static_cast<float> (i)));
         };
 
         SallenKeyFilter used (rate);
@@ -449,7 +449,7 @@ TEST (SallenKeyFilter, SettingAgainAfterResetOrNewRateAsNew)
         for (int i = 0; i < 300; ++i)
         {
             const float x = i == 0 ? 1.0f : 0.3f * std::sin (0.01f * static_cast<float> (i));
-            ASSERT_EQ (used.processSampleSaturated (x), fresh.processSampleSaturated (x)) << "sample " << i;
+            ASSERT_EQ (used.processSaturated (x), fresh.processSaturated (x)) << "sample " << i;
         }
     }
 }

@@ -201,7 +201,7 @@ struct ReferenceChain
                 x = wet (x);
 
                 if (! highPassInWet)
-                    hp20.processSample (x, &x);
+                    x = hp20.process (x);
 
                 last = DriveStage::softClip2 (x);
                 v = DriveStage::softClip2 (DriveStage::softClip2 (mixAmount * 0.9f * x + (1.0f - mixAmount) * dry));
@@ -305,7 +305,7 @@ std::vector<ReferenceCase> referenceCases()
               auto filter = std::make_shared<SallenKeyFilter> (rate);
               filter->set (plainValue (p, ID::driveFilterCut), 1.9f * plainValue (p, ID::driveFilterRes), 1.0f, 1.0f);
               const float M = plainValue (p, ID::driveFilterMix);
-              return [filter, M] (float x) { return M * filter->processSampleSaturated (x) + (1.0f - M) * x; };
+              return [filter, M] (float x) { return M * filter->processSaturated (x) + (1.0f - M) * x; };
           } },
         { "PostFilterCutoffOffsetWithoutTransients",
           with (idleDetector, { { ID::mix, 1.0f },
@@ -328,8 +328,8 @@ std::vector<ReferenceCase> referenceCases()
               return [filter, hp, algebraic] (float x)
               {
                   float y = algebraic (x);
-                  hp->processSample (y, &y);
-                  return filter->processSample (y);
+                  y = hp->process (y);
+                  return filter->process (y);
               };
           } },
     };
