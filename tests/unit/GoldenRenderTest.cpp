@@ -257,11 +257,11 @@ void setPlain (AnveloraAudioProcessor& processor, const Settings& settings)
     }
 }
 
-Signal render (const GoldenCase& c)
+Signal render (const GoldenCase& c, FastExp::InstructionSet instructions)
 {
     static const Signal mainInput = makeInput (false), sideInput = makeInput (true);
 
-    auto processor = std::make_unique<AnveloraAudioProcessor>();
+    auto processor = std::make_unique<AnveloraAudioProcessor> (instructions);
     processor->resetParametersToDefault();
     setPlain (*processor, c.setting->settings);
     setPlain (*processor, { { ID::playbackQ, static_cast<float> (c.quality) } });
@@ -468,18 +468,25 @@ class GoldenRenders : public ::testing::TestWithParam<size_t>
 TEST_P (GoldenRenders, MatchTheReferences)
 {
     const GoldenSetting& setting = goldenSettings()[GetParam()];
-    std::map<std::string, Figures> rendered;
+    const auto native = FastExp::InstructionSet::native();
 
-    for (int quality : { 0, 1 })
-        for (Blocks blocks : { Blocks::fixed32, Blocks::fixed512, Blocks::random })
-        {
-            const GoldenCase c { &setting, quality, blocks };
-            rendered[c.key()] = measure (render (c));
-        }
+    auto renderAll = [&] (FastExp::InstructionSet instructions)
+    {
+        std::map<std::string, Figures> rendered;
+
+        for (int quality : { 0, 1 })
+            for (Blocks blocks : { Blocks::fixed32, Blocks::fixed512, Blocks::random })
+            {
+                const GoldenCase c { &setting, quality, blocks };
+                rendered[c.key()] = measure (render (c, instructions));
+            }
+
+        return rendered;
+    };
 
     if (updating())
     {
-        writeReferences (rendered);
+        writeReferences (renderAll (native));
         return;
     }
 
@@ -491,43 +498,49 @@ TEST_P (GoldenRenders, MatchTheReferences)
                   << "\": hashes not compared, figures within " << figureTolerance << "\n";
     const auto names = Figures::names();
 
-    for (const auto& [key, now] : rendered)
+    // The references hold for every instruction set the processor may take.
+    for (const auto instructions : { native, FastExp::InstructionSet::sse2() })
     {
-        const auto found = references.cases.find (key);
+        SCOPED_TRACE (instructions.avx2() ? "with the processor's AVX2 and FMA" : "in SSE2 alone");
 
-        if (found == references.cases.end())
+        for (const auto& [key, now] : renderAll (instructions))
         {
-            ADD_FAILURE() << key << ": no reference; to add it run scripts/update_golden.sh";
-            continue;
-        }
+            const auto found = references.cases.find (key);
 
-        const Figures& then = found->second;
-        ASSERT_EQ (then.values.size(), now.values.size()) << key;
-        std::ostringstream changes;
-        changes.precision (9);
-        bool figuresAgree = true;
-
-        for (size_t i = 0; i < now.values.size(); ++i)
-        {
-            const double difference = now.values[i] - then.values[i];
-            const bool agrees =
-                samePlatform ? now.values[i] == then.values[i] : std::abs (difference) <= figureTolerance;
-
-            if (! agrees)
+            if (found == references.cases.end())
             {
-                figuresAgree = false;
-                changes << "\n  " << names[i] << ": " << then.values[i] << " -> " << now.values[i] << " (by "
-                        << difference << ")";
+                ADD_FAILURE() << key << ": no reference; to add it run scripts/update_golden.sh";
+                continue;
             }
-        }
 
-        if (samePlatform)
-            EXPECT_TRUE (now.hash == then.hash && figuresAgree)
-                << key << " changed: the output bits differ from the reference" << changes.str();
-        else
-            EXPECT_TRUE (figuresAgree) << key << " changed beyond " << figureTolerance << " (references from \""
-                                       << references.platform << "\", this is \"" << platformName() << "\")"
-                                       << changes.str();
+            const Figures& then = found->second;
+            ASSERT_EQ (then.values.size(), now.values.size()) << key;
+            std::ostringstream changes;
+            changes.precision (9);
+            bool figuresAgree = true;
+
+            for (size_t i = 0; i < now.values.size(); ++i)
+            {
+                const double difference = now.values[i] - then.values[i];
+                const bool agrees =
+                    samePlatform ? now.values[i] == then.values[i] : std::abs (difference) <= figureTolerance;
+
+                if (! agrees)
+                {
+                    figuresAgree = false;
+                    changes << "\n  " << names[i] << ": " << then.values[i] << " -> " << now.values[i] << " (by "
+                            << difference << ")";
+                }
+            }
+
+            if (samePlatform)
+                EXPECT_TRUE (now.hash == then.hash && figuresAgree)
+                    << key << " changed: the output bits differ from the reference" << changes.str();
+            else
+                EXPECT_TRUE (figuresAgree)
+                    << key << " changed beyond " << figureTolerance << " (references from \"" << references.platform
+                    << "\", this is \"" << platformName() << "\")" << changes.str();
+        }
     }
 }
 
