@@ -1,7 +1,7 @@
 #pragma once
 
 // Both channels of the main bus as two lanes of one SSE register (Lane::Two,
-// Lanes.h: lane 0 is channel 0, lane 1 channel 1). The steps written over a
+// LaneTypes.h: lane 0 is channel 0, lane 1 channel 1). The steps written over a
 // lane type run here on both channels; what stays below is what only the
 // pair has: the loads and stores between the channels' own filters and the
 // lanes, and the moves between lanes.

@@ -432,9 +432,10 @@ private:
 // PathLanes<L> names what a step reads at a host-rate sample (its frame) and
 // the filters on L's lanes. Each step sets its filter, if it has one, at the
 // start of a host-rate sample (begin), then takes one oversampled sample.
-// The steps and their visitors are always inlined: GCC's flatten (the
-// paired feedback loop built for FMA) does not reach through the generic
-// visitors on its own, and a call per sample would cost more than the step.
+// The steps' per-sample work and their visitors are always inlined: GCC's
+// flatten (the paired feedback loop built for FMA) does not reach through the
+// generic visitors on its own, and a call per sample would cost more than the
+// step.
 template <typename L>
 struct PathLanes;
 
@@ -492,7 +493,8 @@ template <typename Set>
 // - begin (frame): sets it up for a host-rate sample (its filter's settings,
 //   values it loads once);
 // - operator() (frame, x): one oversampled sample, x on L's lanes.
-// Both are always inlined. The schedules look for these optional members:
+// operator() is always inlined, and begin wherever it does work. The
+// schedules look for these optional members:
 // - block (frame, x, n) (on the pair: (frame, left, right, n)): a host-rate
 //   sample's n samples at once (runBlock);
 // - chunk (frames, numFrames, x, factor): one channel's whole run at once
@@ -505,7 +507,8 @@ template <typename Set>
 //   run (filterPass);
 // - the drive filter's type (isDriveFilter): the pair overlaps it with the
 //   post filter, reading both steps' filter, mix and dry (overlapFilters).
-// A new step: written here, added to WetSteps and placed in forEachStep.
+// A new step: written here, added to WetSteps and placed in forEachStep
+// (in withShapingSteps if it shapes the drive filter's output).
 namespace Steps
 {
 template <typename L>

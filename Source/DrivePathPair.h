@@ -7,8 +7,9 @@
 // filters and, with feedback, the whole path) then pay their latency once for
 // both. What stays here is the pair's own: its lanes, and how it schedules
 // the steps. The transistor stages run on both lanes at once, but with "Alt."
-// (its powers are library calls, one per lane either way): then, like the
-// tube's passes and level, lane by lane with the one-channel code.
+// (its powers are library calls, one per lane either way): then lane by lane
+// with the one-channel code, as the tube's passes and level are in the
+// run-wise passes.
 
 #include "ChannelPair.h"
 #include "DrivePath.h"

@@ -499,8 +499,9 @@ inline Four narrow (FourDoubles x)
     return _mm_round_pd (x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
-// Steps instantiated on Eight or FourDoublesAvx2 must be always_inline:
-// built without AVX, a copy called at -O0 takes its registers wrongly.
+// Templates without a target of their own that are instantiated on Eight or
+// FourDoublesAvx2 must be always_inline: an out-of-line copy built without
+// AVX takes their registers the wrong way.
 //
 // Eight lanes of an AVX2 register; the two-value constructor fills lanes 0
 // to 3 with the first, 4 to 7 with the second (two samples' settings).

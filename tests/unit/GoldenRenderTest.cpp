@@ -2,10 +2,11 @@
 // to checked-in references so that a restructuring that changes one output bit
 // is caught, and named.
 //
-// Each case is a setting x an oversampling factor x a block pattern. The
-// reference (tests/golden/renders.txt) keeps per case a 64-bit hash of the
-// output's bits plus a few figures: the RMS of each channel, the peak and six
-// checkpoint samples. No audio is stored.
+// Each case is a setting x an oversampling factor x a block pattern, rendered
+// with the processor's instruction sets and again with SSE2 alone: both must
+// match the one reference. The reference (tests/golden/renders.txt) keeps per
+// case a 64-bit hash of the output's bits plus a few figures: the RMS of each
+// channel, the peak and six checkpoint samples. No audio is stored.
 //
 // What counts as equal:
 // - The build rounds every operation as written (-ffp-contract=off, no
@@ -501,7 +502,9 @@ TEST_P (GoldenRenders, MatchTheReferences)
     // The references hold for every instruction set the processor may take.
     for (const auto instructions : { native, FastExp::InstructionSet::sse2() })
     {
-        SCOPED_TRACE (instructions.avx2() ? "with the processor's AVX2 and FMA" : "in SSE2 alone");
+        SCOPED_TRACE (instructions.fma()    ? "with AVX2 and FMA"
+                      : instructions.avx2() ? "with AVX2 alone"
+                                            : "in SSE2 alone");
 
         for (const auto& [key, now] : renderAll (instructions))
         {
