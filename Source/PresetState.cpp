@@ -143,8 +143,15 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (element == nullptr || ! element->hasTagName (PresetXml::rootTag) || ! numbersReadable (*element))
         return false;
 
+    // The preset URL is the one text a state carries into the next: a project
+    // saved after this load must load again.
+    const juce::URL url (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
+
+    if (! PresetXml::staysReadableWhenWritten (url.toString (false)))
+        return false;
+
     presetIndex = juce::jmin (element->getIntAttribute ("presetIndex", presetIndex), 500);
-    presetURL = juce::URL (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
+    presetURL = url;
     applyParameters (*element);
     presetInForceChanged.sendChangeMessage();
     return true;

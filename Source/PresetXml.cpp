@@ -21,7 +21,8 @@ constexpr int maxElementDepth = 32;
 // other entities and malformed UTF-8, on which JUCE's reader goes its own way
 // (a comment opened by "<!-->" runs to a later "-->", a reference such as
 // "&#x" eats the closing quote, a stray continuation byte reads as '<' or '"',
-// a value without quotes silently ends the attributes).
+// a value without quotes silently ends the attributes). Since it reads what
+// JUCE reads, it also counts the names and references JUCE will handle.
 class Guard
 {
 public:
@@ -76,6 +77,8 @@ public:
 
 private:
     const char* p;
+    int names = 0;
+    int references = 0;
 
     // Both readers agree on these in every locale; other characters that
     // JUCE's iswspace() may count as space are refused where space may stand.
@@ -108,9 +111,10 @@ private:
             ++p;
     }
 
+    // An element's or attribute's name: JUCE pools each one.
     bool name()
     {
-        if (! isNameChar (*p))
+        if (! isNameChar (*p) || ++names > PresetXml::maxNames)
             return false;
 
         while (isNameChar (*p))
@@ -213,13 +217,17 @@ private:
         }
     }
 
-    // JUCE reads an end tag as anything up to the next '>'; here only a name.
+    // JUCE reads an end tag as anything up to the next '>'; here only a name,
+    // which JUCE does not keep.
     bool endTag()
     {
         p += 2;
 
-        if (! name())
+        if (! isNameChar (*p))
             return false;
+
+        while (isNameChar (*p))
+            ++p;
 
         skipSpace();
 
@@ -267,6 +275,9 @@ private:
     // '&' is refused.
     bool reference()
     {
+        if (++references > PresetXml::maxReferences)
+            return false;
+
         ++p;
 
         for (const auto* entity : { "amp;", "quot;", "apos;", "lt;", "gt;" })
@@ -309,26 +320,43 @@ private:
 
 namespace PresetXml
 {
-std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+void DropNames::operator() (juce::XmlElement* element) const
 {
-    // The guard reads the very bytes that the parser will.
-    if (! Guard (text.getCharPointer().getAddress()).accepts())
-        return nullptr;
-
-    return juce::XmlDocument::parse (text);
+    delete element;
+    juce::StringPool::getGlobalPool().garbageCollect();
 }
 
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+Document parseText (const juce::String& text)
+{
+    // The guard reads the very bytes that the parser will.
+    if (text.getNumBytesAsUTF8() > (size_t) maxXmlBytes || ! Guard (text.getCharPointer().getAddress()).accepts())
+        return nullptr;
+
+    return Document (juce::XmlDocument::parse (text).release());
+}
+
+Document parseFile (const juce::File& file)
 {
     const auto bytes = RegularFile::read (file, maxPresetFileBytes);
 
     if (! bytes.has_value())
         return nullptr;
 
-    return parseText (bytes->toString());
+    // Some editors begin a UTF-8 file with a byte-order mark; JUCE's own file
+    // reader skips it as well.
+    const auto* text = static_cast<const char*> (bytes->getData());
+    auto size = bytes->getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    return parseText (juce::String::fromUTF8 (text, (int) size));
 }
 
-std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
+Document parseBinary (const void* data, int sizeInBytes)
 {
     // The layout of AudioProcessor::copyXmlToBinary: magic, length, UTF-8 text.
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -343,6 +371,34 @@ std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes
     if (stringLength <= 0 || stringLength > sizeInBytes - 8)
         return nullptr;
 
-    return parseText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, stringLength));
+    // The text ends at a zero byte, as the string made from it will; a longer
+    // text is refused before anything copies it.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto textLength = (int) ::strnlen (text, (size_t) stringLength);
+
+    if (textLength > maxXmlBytes)
+        return nullptr;
+
+    return parseText (juce::String::fromUTF8 (text, textLength));
+}
+
+bool staysReadableWhenWritten (const juce::String& attributeValue)
+{
+    // Measured on JUCE's own writer, which escapes what it must as references.
+    juce::XmlElement element ("a");
+    element.setAttribute ("v", attributeValue);
+    const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto bytes = written.getNumBytesAsUTF8();
+
+    if (bytes > (size_t) maxXmlBytes / 2)
+        return false;
+
+    int references = 0;
+
+    for (auto p = written.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '&')
+            ++references;
+
+    return references <= maxReferences;
 }
 } // namespace PresetXml

@@ -8,7 +8,9 @@
 // could not read safely is ignored whole, and a state the plug-in refuses does
 // not switch Bypass either.
 
+#include "CraftedLoads.h"
 #include "HostRunner.h"
+#include "JucePrivateData.h"
 #include "PluginProcessor.h"
 #include "PresetXml.h"
 
@@ -80,7 +82,7 @@ Blob processorPart (const Blob& blob)
     return blob.substr (0, blob.size() - id.size() - 16 - (size_t) size);
 }
 
-std::unique_ptr<juce::XmlElement> parse (const Blob& processorState)
+PresetXml::Document parse (const Blob& processorState)
 {
     auto element = PresetXml::parseBinary (processorState.data(), (int) processorState.size());
     return element != nullptr && element->hasTagName (PresetXml::rootTag) ? std::move (element) : nullptr;
@@ -413,19 +415,8 @@ TEST_F (StateFuzz, MutatedStatesThroughTheVst3InterfaceNeverCrashHangOrHalfLoad)
 //==============================================================================
 // JUCE's private data, the trailer's content, laid out byte by byte as
 // ValueTree::writeToStream does, so that its counts and nesting can lie.
-Blob count (std::int64_t value) // OutputStream::writeCompressedInt
-{
-    auto magnitude = (std::uint64_t) (value < 0 ? -value : value);
-    Blob bytes;
-    for (; magnitude > 0; magnitude >>= 8)
-        bytes += (char) (magnitude & 0xff);
-    return (char) (bytes.size() | (value < 0 ? 0x80 : 0)) + bytes;
-}
-
-Blob name (const std::string& text)
-{
-    return text + '\0';
-}
+using anvelora::test::crafted::count;
+using anvelora::test::crafted::name;
 
 Blob repeated (const Blob& part, int times)
 {
@@ -482,6 +473,8 @@ TEST (StateTrailer, CraftedTrailersAndRefusedStatesLeaveBypassAlone)
     ASSERT_NE (parse (baseline), nullptr);
     ASSERT_TRUE (attributes (source) != attributes (baseline));
 
+    using anvelora::test::crafted::privateData;
+    const auto stateText = [] (const juce::String& text) { return join (text.toStdString(), std::string (1, '\0')); };
     auto brokenLength = source;
     const std::uint32_t length = 0x7fffffff;
     std::memcpy (brokenLength.data() + 4, &length, 4);
@@ -519,9 +512,20 @@ TEST (StateTrailer, CraftedTrailersAndRefusedStatesLeaveBypassAlone)
           false },
         { "binary size beyond the end", withTrailer (source, sizedBeyondTheEnd (binaryMarker, 0x7fffffff)), source,
           false },
+        // JUCE's reader is quadratic in properties and names: past the bounds on
+        // the trailer's bytes and names it is not read, at them it is.
+        { "a trailer of names and bytes at the bounds",
+          withTrailer (source, privateData (JucePrivateData::maxNames - 1, JucePrivateData::maxBytes)), source, true },
+        { "a name past", withTrailer (source, privateData (JucePrivateData::maxNames, JucePrivateData::maxBytes)),
+          source, false },
+        { "a byte past", withTrailer (source, privateData (2, JucePrivateData::maxBytes + 1)), source, false },
+        { "1,000,000 properties (10 MB)", withTrailer (source, privateData (1000000)), source, false },
         { "nothing but a valid trailer", withTrailer ({}, writtenBypassOn()), baseline, false },
         { "a broken length header and a valid trailer", withTrailer (brokenLength, writtenBypassOn()), baseline,
           false },
+        { "a state past the bound on its text and a valid trailer",
+          withTrailer (stateText (anvelora::test::crafted::ofSize (PresetXml::maxXmlBytes + 1)), writtenBypassOn()),
+          baseline, false },
     };
 
     for (const auto& row : rows)

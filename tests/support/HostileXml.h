@@ -68,7 +68,9 @@ inline const std::vector<NestingShape>& nestingShapes()
     return shapes;
 }
 
-inline const int nestingLevels[] = { 10000, 100000 };
+// 60 levels stay within the readers' bounds on size and names, so that the
+// nesting itself is what must be refused; the deeper ones are past them.
+inline const int nestingLevels[] = { 60, 10000, 100000 };
 
 // The shape at `levels`, or as deep as fits in maxBytes where that is less: a
 // preset file above its size cap is refused before any parser sees it.

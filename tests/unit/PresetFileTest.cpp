@@ -1,6 +1,7 @@
 // Saving and loading preset files, and the reset to defaults.
 
 #include "Constants.h"
+#include "CraftedLoads.h"
 #include "HostileXml.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
@@ -250,6 +251,86 @@ TEST_F (PresetFiles, CraftedFilesChangeNothing)
     }
 }
 
+// JUCE's readers are quadratic in some counts (see CraftedLoads.h): a preset
+// file past the bounds on its bytes, names or references changes nothing; one
+// at the bounds loads.
+TEST_F (PresetFiles, FilesPastTheReadersBoundsChangeNothing)
+{
+    using namespace anvelora::test::crafted;
+    constexpr int bytes = (int) PresetXml::maxPresetFileBytes, names = PresetXml::maxNames,
+                  refs = PresetXml::maxReferences;
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "bytes at the bound", ofSize (bytes), true },
+        { "a byte past", ofSize (bytes + 1), false },
+        { "names at the bound", withNames (names, bytes), true },
+        { "a name past", withNames (names + 1, bytes), false },
+        { "references at the bound", withReferences (refs, bytes), true },
+        { "a reference past", withReferences (refs + 1, bytes), false },
+        { "200,000 references (1 MB)", withReferences (200000, 1024 * 1024), false },
+    };
+
+    processor.resetParametersToDefault();
+    processor.driveParam->setValueNotifyingHost (0.4f);
+    const auto before = allValues();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = writePresetBytes ("bounds.xml", row.text);
+        EXPECT_EQ (processor.loadPreset (juce::URL (file), false), row.accepted);
+
+        if (row.accepted)
+            EXPECT_FLOAT_EQ (processor.driveParam->getValue(), 0.75f);
+        else
+            EXPECT_EQ (allValues(), before);
+
+        processor.resetParametersToDefault();
+        processor.driveParam->setValueNotifyingHost (0.4f);
+    }
+}
+
+// Some editors begin a UTF-8 file with a byte-order mark; JUCE reads such a
+// file as the same document, and so do we. Anything else before the root is
+// still refused.
+TEST_F (PresetFiles, AByteOrderMarkBeginsTheSamePreset)
+{
+    for (auto* param : processor.getParameters())
+        param->setValueNotifyingHost (0.37f);
+    ASSERT_TRUE (processor.savePreset (target (userFolder, "Saved")));
+    const auto saved = userFolder.getChildFile ("Saved.xml").loadFileAsString();
+    const auto savedValues = allValues();
+    const juce::String mark (juce::CharPointer_UTF8 ("\xef\xbb\xbf"));
+
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "a mark", mark + saved, true },
+        { "two marks", mark + mark + saved, false },
+        { "a mark after a space", " " + mark + saved, false },
+        { "a mark inside", saved.replace ("<ANVELORAV1SETTINGS", mark + "<ANVELORAV1SETTINGS"), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        processor.resetParametersToDefault();
+        const auto defaults = allValues();
+        const auto file = writePresetBytes ("marked.xml", row.text);
+        EXPECT_EQ (processor.loadPreset (juce::URL (file), false), row.accepted);
+        EXPECT_EQ (allValues(), row.accepted ? savedValues : defaults);
+    }
+}
+
 TEST_F (PresetFiles, InitResetsEveryParameterButNotThePreset)
 {
     for (auto* param : processor.getParameters())
@@ -300,6 +381,7 @@ TEST (InitialPreset, CraftedFactoryFileLeavesConstructionValues)
                                                                   PresetXml::maxPresetFileBytes));
     for (const auto& damage : anvelora::test::hostile::attributeDamages())
         texts.emplace_back (damage.name, damage.apply (original, ParameterIDs::drive));
+    texts.emplace_back ("200,000 references (1 MB)", anvelora::test::crafted::withReferences (200000, 1024 * 1024));
 
     for (const auto& [name, text] : texts)
     {

@@ -1,5 +1,6 @@
 // The guarded XML reader for presets and project states.
 
+#include "CraftedLoads.h"
 #include "HostileXml.h"
 #include "PresetXml.h"
 #include "TestEnvironment.h"
@@ -48,7 +49,7 @@ TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
         { "doctype", "<!DOCTYPE R [<!ENTITY e \"x\">]><R x=\"&e;\"/>", false },
         { "lower-case doctype", "<!doctype R><R/>", false },
         { "deep nesting", "<R>" + juce::String::repeatedString ("<a>", 100000), false },
-        { "deep self-closed siblings are flat", "<R>" + juce::String::repeatedString ("<a/>", 100000) + "</R>", true },
+        { "self-closed siblings are flat", "<R>" + juce::String::repeatedString ("<a/>", 200) + "</R>", true },
         { "root closed by its end tag", "<R x=\"1\">text<a/></R>", true },
         { "start tag cut after an attribute", "<R x=\"1\"", false },
         { "start tag cut inside a value", "<R x=\"1", false },
@@ -117,6 +118,70 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
     }
 }
 
+// JUCE's readers are quadratic in some counts (see CraftedLoads.h): a document
+// is refused past the bounds on its bytes, its names and its references, and
+// read at them; the shapes at the issue's sizes are refused as well.
+TEST (PresetXml, ReadsUpToTheBoundsAndRefusesPastThem)
+{
+    using namespace anvelora::test::crafted;
+    constexpr int bytes = PresetXml::maxXmlBytes, names = PresetXml::maxNames, refs = PresetXml::maxReferences;
+    const auto children = [] (int count, const char* element)
+    { return "<R>" + juce::String::repeatedString (element, count) + "</R>"; };
+    const auto referencesSplit = [] (int inValue, int inContent)
+    { return "<R x=\"" + run (inValue, "&amp;") + "\">" + run (inContent, "&#233;") + "</R>"; };
+
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "bytes at the bound", ofSize (bytes), true },
+        { "a byte past", ofSize (bytes + 1), false },
+        { "a byte past in a character of two bytes",
+          ofSize (bytes).replace ("xx\"", juce::CharPointer_UTF8 ("x\xc3\xa9\"")), false },
+        { "names at the bound", withNames (names, bytes), true },
+        { "a name past", withNames (names + 1, bytes), false },
+        { "child elements' names at the bound", children (names - 1, "<a/>"), true },
+        { "a child element past", children (names, "<a/>"), false },
+        { "end tags name nothing JUCE keeps", children (names - 1, "<a></a>"), true },
+        { "references at the bound", withReferences (refs, bytes), true },
+        { "a reference past", withReferences (refs + 1, bytes), false },
+        { "references in values and content count together", referencesSplit (refs / 2, refs - refs / 2), true },
+        { "a reference past, split", referencesSplit (refs / 2, refs - refs / 2 + 1), false },
+        { "2,000,000 references (10 MB)", withReferences (2000000, 10 * 1000 * 1000), false },
+        { "650,000 distinct names (7.8 MB)", withNames (650000, 7800 * 1000), false },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (PresetXml::parseText (row.text) != nullptr, row.accepted) << row.name;
+
+        // The same text as a state's binary form.
+        juce::MemoryBlock blob;
+        {
+            juce::MemoryOutputStream out (blob, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) row.text.getNumBytesAsUTF8());
+            out << row.text;
+        }
+        EXPECT_EQ (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()) != nullptr, row.accepted)
+            << row.name << ", as a state";
+    }
+
+    // The text of a state ends at a zero byte, whatever its length field covers.
+    juce::MemoryBlock blob;
+    {
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt (2 * bytes);
+        out << ofSize (bytes);
+        out.writeByte (0);
+        out << run (bytes - 1);
+    }
+    EXPECT_NE (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()), nullptr);
+}
+
 // Each shape hides its levels from a depth count that reads comments,
 // processing instructions or quoted values otherwise than JUCE does; JUCE
 // would nest to the full depth and overflow its stack.
@@ -153,24 +218,31 @@ TEST (PresetXml, ReadsWhatJuceWritesForUs)
         odd << juce::String::charToString (c);
     odd << juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac \xf0\x9f\x8e\xb8 \xef\xbf\xbd"));
 
-    juce::XmlElement element (PresetXml::rootTag);
-    element.setAttribute ("PluginVersion", "1.1.1");
-    element.setAttribute ("presetURL", juce::URL (juce::File ("/tmp/a folder/\"odd\" & <name>.xml")).toString (false));
-    element.setAttribute ("odd", odd);
-    element.setAttribute ("driveParam", 0.699368178844452);
+    // A slice at a time: JUCE writes most of these as references, and a
+    // document holds a limited number.
+    for (int start = 0; start < odd.length(); start += PresetXml::maxReferences)
+    {
+        SCOPED_TRACE ("characters from " + juce::String (start));
+        juce::XmlElement element (PresetXml::rootTag);
+        element.setAttribute ("PluginVersion", "1.1.1");
+        element.setAttribute ("presetURL",
+                              juce::URL (juce::File ("/tmp/a folder/\"odd\" & <name>.xml")).toString (false));
+        element.setAttribute ("odd", odd.substring (start, start + PresetXml::maxReferences));
+        element.setAttribute ("driveParam", 0.699368178844452);
 
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (element, state);
-    const auto fromState = PresetXml::parseBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (fromState, nullptr);
-    EXPECT_TRUE (fromState->isEquivalentTo (&element, false));
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (element, state);
+        const auto fromState = PresetXml::parseBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (fromState, nullptr);
+        EXPECT_TRUE (fromState->isEquivalentTo (&element, false));
 
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    const auto fromPreset = PresetXml::parseText (element.toString (format));
-    ASSERT_NE (fromPreset, nullptr);
-    EXPECT_TRUE (fromPreset->isEquivalentTo (&element, false));
+        juce::XmlElement::TextFormat format;
+        format.customEncoding = "UTF-8";
+        format.lineWrapLength = 60;
+        const auto fromPreset = PresetXml::parseText (element.toString (format));
+        ASSERT_NE (fromPreset, nullptr);
+        EXPECT_TRUE (fromPreset->isEquivalentTo (&element, false));
+    }
 
     int factoryPresets = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (anvelora::test::sourceFactoryPresets(), true, "*.xml"))

@@ -1,6 +1,7 @@
 // The project state that hosts keep in their projects.
 
 #include "Constants.h"
+#include "CraftedLoads.h"
 #include "HostileXml.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
@@ -550,4 +551,111 @@ TEST (ProjectState, DamagedCopiesLoadWholeOrNotAtAll)
     std::printf ("%d damaged states: %d refused whole, %d applied whole\n", refused + accepted, refused, accepted);
     EXPECT_GT (refused, 1000);
     EXPECT_GT (accepted, 1000);
+}
+
+// JUCE's readers are quadratic in some counts (see CraftedLoads.h): a state
+// past the bounds on its text's bytes, names or references changes nothing,
+// and the wrapper learns that it was refused; one at the bounds loads.
+TEST (ProjectState, StatesPastTheReadersBoundsChangeNothing)
+{
+    using namespace anvelora::test::crafted;
+    constexpr int bytes = PresetXml::maxXmlBytes, names = PresetXml::maxNames, refs = PresetXml::maxReferences;
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "bytes at the bound", ofSize (bytes), true },
+        { "a byte past", ofSize (bytes + 1), false },
+        { "names at the bound", withNames (names, bytes), true },
+        { "a name past", withNames (names + 1, bytes), false },
+        { "references at the bound", withReferences (refs, bytes), true },
+        { "a reference past", withReferences (refs + 1, bytes), false },
+        { "2,000,000 references (10 MB)", withReferences (2000000, 10 * 1000 * 1000), false },
+        { "650,000 distinct names (7.8 MB)", withNames (650000, 7800 * 1000), false },
+    };
+
+    AnveloraAudioProcessor p;
+    p.driveParam->setValueNotifyingHost (0.4f);
+    const auto before = stateOf (p);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto blob = blobOfText (row.text);
+        EXPECT_EQ (p.restoreState (blob.getData(), (int) blob.getSize()), row.accepted);
+
+        if (row.accepted)
+            EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.75f);
+        else
+            EXPECT_TRUE (stateOf (p) == before);
+
+        p.setStateInformation (before.getData(), (int) before.getSize());
+    }
+}
+
+// The preset URL is the one text a state carries into the next one. A state
+// loads only when its URL, as JUCE writes it (escaping characters as
+// references), keeps the saved state within the bounds: what loads, saved
+// again, loads again.
+TEST (ProjectState, AStateThatLoadsLoadsAgainWhenSaved)
+{
+    using namespace anvelora::test::crafted;
+    const auto withURL = [] (const juce::String& url) { return rootStart + " presetURL=\"" + url + "\"" + rootEnd; };
+    const juce::String twoByteCharacter (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    constexpr int refs = PresetXml::maxReferences;
+
+    // The longest path a preset can have (PATH_MAX), every byte escaped in its URL.
+    juce::String longestPath;
+    while (longestPath.getNumBytesAsUTF8() < 4095 - 200)
+        longestPath << "/" << juce::String::repeatedString (twoByteCharacter, 100);
+    longestPath << "/";
+    longestPath << run (4095 - (int) longestPath.getNumBytesAsUTF8(), "x");
+    ASSERT_EQ (longestPath.getNumBytesAsUTF8(), 4095u);
+
+    struct Row
+    {
+        const char* name;
+        juce::String url;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "the URL of the longest path", juce::URL (juce::File (longestPath)).toString (false), true },
+        { "characters escaped as references, at the bound", "file:///" + run (refs, ">"), true },
+        { "one more", "file:///" + run (refs + 1, ">"), false },
+        { "characters beyond ASCII, at the bound", "file:///" + juce::String::repeatedString (twoByteCharacter, refs),
+          true },
+        { "one more beyond ASCII", "file:///" + juce::String::repeatedString (twoByteCharacter, refs + 1), false },
+        { "30,000 bytes", "file:///" + run (30000), true },
+        { "half the bound", "file:///" + run (PresetXml::maxXmlBytes / 2), false },
+    };
+
+    AnveloraAudioProcessor p;
+    p.driveParam->setValueNotifyingHost (0.4f);
+    const auto before = stateOf (p);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto blob = blobOfText (withURL (row.url));
+        ASSERT_EQ (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()) != nullptr, true) << "fixture";
+        EXPECT_EQ (p.restoreState (blob.getData(), (int) blob.getSize()), row.accepted);
+
+        if (row.accepted)
+        {
+            EXPECT_EQ (p.presetURL.toString (false), row.url);
+            const auto saved = stateOf (p);
+            AnveloraAudioProcessor reopened;
+            EXPECT_TRUE (reopened.restoreState (saved.getData(), (int) saved.getSize()));
+            EXPECT_TRUE (stateOf (reopened) == saved);
+        }
+        else
+        {
+            EXPECT_TRUE (stateOf (p) == before);
+        }
+
+        p.setStateInformation (before.getData(), (int) before.getSize());
+    }
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <string>
+
+// Crafted states, presets and JUCE private data of a chosen size or count, in
+// the shapes that make JUCE's readers slow: references in a value (each
+// re-measures and copies the value so far; in a URL, each '&' rescans the
+// text), distinct names (each is inserted into a global sorted pool, greatest
+// first so that every insertion moves the whole pool) and many properties in
+// a tree (each is looked up among those read). The tests build them at the
+// bounds and past them, the benchmarks time the slowest within the bounds.
+namespace anvelora::test::crafted
+{
+// Our root with two attributes: a document that sets drive to 0.75.
+inline const juce::String rootStart { "<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\"0.75\"" };
+inline const juce::String rootEnd { "/>" };
+inline constexpr int namesInRoot = 3;
+
+inline juce::String run (int length, const char* unit = "x")
+{
+    return juce::String::repeatedString (unit, juce::jmax (0, length));
+}
+
+inline int bytesOf (const juce::String& text)
+{
+    return (int) text.getNumBytesAsUTF8();
+}
+
+// The document padded to `bytes` by an unknown attribute (one more name).
+inline juce::String ofSize (int bytes)
+{
+    const auto bare = rootStart + " pad=\"\"" + rootEnd;
+    return rootStart + " pad=\"" + run (bytes - bytesOf (bare)) + "\"" + rootEnd;
+}
+
+// A preset URL of `bytes` in all whose query holds `references` "&amp;",
+// after a long run, so that each one copies the run and juce::URL rescans it.
+inline juce::String withReferences (int references, int bytes)
+{
+    const auto before = rootStart + " presetURL=\"file:///x.xml?";
+    const auto after = run (references, "&amp;y") + "\"" + rootEnd;
+    return before + run (bytes - bytesOf (before + after)) + after;
+}
+
+// `names` names in all (the root's included), the extra ones attributes with
+// empty values, each name as long as fits in `bytes`, greatest first. A
+// greater `salt` makes names that no document of a smaller one had and that
+// sort before all of its names.
+inline juce::String withNames (int names, int bytes, int salt = 0)
+{
+    const int extra = names - namesInRoot;
+    // Each attribute: a space, the prefix and nine digits, ="".
+    const auto each = (bytes - bytesOf (rootStart + rootEnd)) / juce::jmax (1, extra);
+    const auto prefix = "n" + juce::String (999999 - salt).paddedLeft ('0', 6) + "_" + run (each - 21, "n");
+    juce::MemoryOutputStream text; // appending to a String would be quadratic itself
+    text << rootStart;
+
+    for (int i = extra; i > 0; --i)
+        text << " " << prefix << juce::String (i).paddedLeft ('0', 9) << "=\"\"";
+
+    text << rootEnd;
+    return text.toString();
+}
+
+// ValueTree::writeToStream's layout, written out so that counts can be chosen.
+inline std::string count (std::int64_t value) // OutputStream::writeCompressedInt
+{
+    auto magnitude = (std::uint64_t) (value < 0 ? -value : value);
+    std::string bytes;
+    for (; magnitude > 0; magnitude >>= 8)
+        bytes += (char) (magnitude & 0xff);
+    return (char) (bytes.size() | (value < 0 ? 0x80 : 0)) + bytes;
+}
+
+inline std::string name (const std::string& text)
+{
+    return text + '\0';
+}
+
+// The wrapper's private data with `properties` in all: Bypass on, the others
+// have distinct names, greatest first, and no value but the last, a string
+// that pads the data to `bytes` when that is more. `salt` as above.
+inline std::string privateData (int properties, std::size_t bytes = 0, int salt = 0)
+{
+    std::string data = name ("JUCEPrivateData") + count (properties);
+    if (properties > 0)
+        data += name ("Bypass") + count (1) + '\x02';
+    const auto prefix = "p" + std::to_string (1999999 - salt).substr (1) + "_";
+
+    for (int i = properties - 1; i > 0; --i)
+    {
+        const auto digits = std::to_string (i);
+        data += name (prefix + std::string (9 - std::min<std::size_t> (9, digits.size()), '0') + digits);
+
+        if (i > 1)
+            data += count (0);
+    }
+
+    const auto tail = count (0); // no children
+
+    if (properties < 2)
+        return data + tail;
+
+    // A string value counts its marker byte and its terminating zero.
+    const auto room = bytes > data.size() + tail.size() ? bytes - data.size() - tail.size() : 0;
+    std::string value = count (0);
+
+    for (std::size_t length = room > 8 ? room - 8 : 0; room > 8; ++length)
+    {
+        auto padded = count ((std::int64_t) length + 2) + '\x05' + std::string (length, 's') + '\0';
+
+        if (padded.size() > room)
+            break;
+
+        value = std::move (padded);
+    }
+
+    return data + value + tail;
+}
+} // namespace anvelora::test::crafted
