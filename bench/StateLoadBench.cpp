@@ -1,0 +1,167 @@
+// What a project state, a preset file or the VST3 wrapper's private data costs
+// to load: a real one, and crafted ones at the reader's bounds in the shapes
+// that make JUCE's readers slow (see tests/support/CraftedLoads.h), and far
+// past them (refused). The message thread waits for each load, so each should
+// take a moment whatever the input. The "names" rows use names that no earlier
+// load used, as a session of crafted states would: each goes into JUCE's
+// string pool. Run: anvelora_bench --benchmark_filter=Load
+
+#include "CraftedLoads.h"
+#include "JucePrivateData.h"
+#include "PluginProcessor.h"
+#include "PresetXml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace crafted = anvelora::test::crafted;
+
+namespace
+{
+juce::MemoryBlock stateBlob (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
+enum Shape
+{
+    real,
+    referencesAtBound,
+    namesAtBound,
+    bytesAtBound,
+    referencesFarPast,
+    namesFarPast,
+    shapes
+};
+
+const char* const shapeNames[] = {
+    "real",
+    "references at the bound",
+    "distinct names at the bound",
+    "bytes at the bound",
+    "2,000,000 references (10 MB)",
+    "650,000 distinct names (7.8 MB)",
+};
+
+// The document of a shape; `salt` gives the names shapes names not used yet.
+juce::String documentOf (Shape shape, int salt)
+{
+    switch (shape)
+    {
+        case referencesAtBound: return crafted::withReferences (PresetXml::maxReferences, PresetXml::maxXmlBytes);
+        case namesAtBound: return crafted::withNames (PresetXml::maxNames, PresetXml::maxXmlBytes, salt);
+        case bytesAtBound: return crafted::ofSize (PresetXml::maxXmlBytes);
+        case referencesFarPast: return crafted::withReferences (2000000, 10 * 1000 * 1000);
+        case namesFarPast: return crafted::withNames (650000, 7800 * 1000, salt);
+        case real:
+        case shapes: break;
+    }
+    return {};
+}
+
+// arg: the shape. Through the processor's restore, as the wrapper calls it.
+void BM_StateLoad (benchmark::State& state)
+{
+    const auto shape = (Shape) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    AnveloraAudioProcessor processor;
+    juce::MemoryBlock realState;
+    processor.getStateInformation (realState);
+    auto blob = shape == real ? realState : stateBlob (documentOf (shape, 0));
+    int salt = 0, accepted = 0;
+
+    for (auto _ : state)
+    {
+        if (shape == namesAtBound)
+        {
+            state.PauseTiming();
+            blob = stateBlob (documentOf (shape, ++salt));
+            state.ResumeTiming();
+        }
+
+        accepted += processor.restoreState (blob.getData(), (int) blob.getSize()) ? 1 : 0;
+    }
+
+    state.SetLabel (shapeNames[shape]);
+    state.counters["accepted"] = benchmark::Counter (accepted, benchmark::Counter::kAvgIterations);
+}
+
+// arg: the shape. A preset file read and applied, as a choice in the menu
+// (and every instance's initial preset) does.
+void BM_PresetLoad (benchmark::State& state)
+{
+    const auto shape = (Shape) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    AnveloraAudioProcessor processor;
+    const auto folder = juce::File::createTempFile ("anvelora-bench");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("preset.xml");
+    const auto realPreset = juce::File (ANVELORA_PRESETS_DIR).getChildFile ("Factory/Tube/Tube Warmth_2.xml");
+    if (shape != real)
+        file.replaceWithText (documentOf (shape, 0));
+    int salt = 0, accepted = 0;
+
+    for (auto _ : state)
+    {
+        if (shape == namesAtBound)
+        {
+            state.PauseTiming();
+            file.replaceWithText (documentOf (shape, ++salt));
+            state.ResumeTiming();
+        }
+
+        accepted += processor.loadPreset (juce::URL (shape == real ? realPreset : file), false) ? 1 : 0;
+    }
+
+    folder.deleteRecursively();
+    state.SetLabel (shapeNames[shape]);
+    state.counters["accepted"] = benchmark::Counter (accepted, benchmark::Counter::kAvgIterations);
+}
+
+// arg: 0 the private data JUCE writes, 1 the most names and bytes within the
+// bounds, 2 a million properties (10 MB). Read as the wrapper reads it.
+void BM_PrivateDataLoad (benchmark::State& state)
+{
+    const auto which = state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    int salt = 0, bypassed = 0;
+
+    const auto juces = []
+    {
+        juce::ValueTree tree ("JUCEPrivateData");
+        tree.setProperty ("Bypass", true, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    }();
+
+    auto data = which == 0 ? juces : crafted::privateData (1000000);
+
+    for (auto _ : state)
+    {
+        if (which == 1)
+        {
+            state.PauseTiming();
+            data = crafted::privateData (JucePrivateData::maxNames - 1, JucePrivateData::maxBytes, ++salt);
+            state.ResumeTiming();
+        }
+
+        bypassed += JucePrivateData::readBypass (data.data(), data.size()).value_or (false) ? 1 : 0;
+    }
+
+    state.SetLabel (which == 0 ? "JUCE's own" : which == 1 ? "names and bytes at the bounds" : "1,000,000 properties");
+    state.counters["read"] = benchmark::Counter (bypassed, benchmark::Counter::kAvgIterations);
+}
+} // namespace
+
+BENCHMARK (BM_StateLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PresetLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PrivateDataLoad)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
