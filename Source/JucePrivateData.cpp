@@ -88,12 +88,15 @@ private:
 
         switch (static_cast<std::uint8_t> (*pos++))
         {
-            case 1: return skip (4); // int
+            case 1:
+                return skip (4); // int
             case 2:
-            case 3: return true; // bool
+            case 3:
+                return true; // bool
             case 4:
-            case 6: return skip (8); // double, int64
-            case 7: // array: its elements follow, whatever numBytes says
+            case 6:
+                return skip (8); // double, int64
+            case 7:              // array: its elements follow, whatever numBytes says
             {
                 std::int64_t numElements = 0;
 
@@ -106,7 +109,8 @@ private:
 
                 return true;
             }
-            default: return skip (numBytes - 1); // string, binary, others skipped
+            default:
+                return skip (numBytes - 1); // string, binary, others skipped
         }
     }
 

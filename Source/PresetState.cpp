@@ -145,7 +145,12 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     // The preset URL is the one text a state carries into the next: a project
     // saved after this load must load again.
-    const juce::URL url (element->getStringAttribute ("presetURL", defaultPresetURL.toString (false)));
+    const auto urlText = element->getStringAttribute ("presetURL", defaultPresetURL.toString (false));
+
+    if (! PresetXml::presetUrlWithinBounds (urlText))
+        return false;
+
+    const juce::URL url (urlText);
 
     if (! PresetXml::staysReadableWhenWritten (url.toString (false)))
         return false;

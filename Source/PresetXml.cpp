@@ -22,7 +22,8 @@ constexpr int maxElementDepth = 32;
 // (a comment opened by "<!-->" runs to a later "-->", a reference such as
 // "&#x" eats the closing quote, a stray continuation byte reads as '<' or '"',
 // a value without quotes silently ends the attributes). Since it reads what
-// JUCE reads, it also counts the names and references JUCE will handle.
+// JUCE reads, it also counts the names JUCE will pool (all but the one it
+// gives text content) and the references it will decode.
 class Guard
 {
 public:
@@ -400,5 +401,19 @@ bool staysReadableWhenWritten (const juce::String& attributeValue)
             ++references;
 
     return references <= maxReferences;
+}
+
+bool presetUrlWithinBounds (const juce::String& url)
+{
+    if (url.getNumBytesAsUTF8() > (size_t) maxPresetUrlBytes)
+        return false;
+
+    int levels = 0;
+
+    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '/' || (*p == '%' && p[1] == '2' && (p[2] == 'F' || p[2] == 'f')))
+            ++levels;
+
+    return levels <= maxPresetUrlLevels;
 }
 } // namespace PresetXml

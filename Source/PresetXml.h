@@ -56,4 +56,16 @@ Document parseBinary (const void* data, int sizeInBytes);
 // half of maxXmlBytes with at most maxReferences references: a value read
 // from a document that stays within the bounds when written back.
 bool staysReadableWhenWritten (const juce::String& attributeValue);
+
+// A state's preset URL is what juce::URL makes of a file's path: "file://",
+// then at most three characters (an escape) for each byte of the longest path
+// (PATH_MAX), with at most one '/' for every two bytes. JUCE turns the URL into
+// a file and back one path level at a time, copying the text at each level,
+// so the preset menu would take seconds over a longer text or more levels
+// ('/', or an escaped "%2F" that becomes one).
+inline constexpr int maxPresetUrlBytes = 7 + 3 * 4096;
+inline constexpr int maxPresetUrlLevels = 2 + 4096 / 2;
+
+// True for a URL text within those bounds, counted before JUCE reads it.
+bool presetUrlWithinBounds (const juce::String& url);
 } // namespace PresetXml

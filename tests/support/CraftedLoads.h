@@ -1,9 +1,12 @@
 #pragma once
 
+#include "PresetXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Crafted states, presets and JUCE private data of a chosen size or count, in
 // the shapes that make JUCE's readers slow: references in a value (each
@@ -36,11 +39,11 @@ inline juce::String ofSize (int bytes)
     return rootStart + " pad=\"" + run (bytes - bytesOf (bare)) + "\"" + rootEnd;
 }
 
-// A preset URL of `bytes` in all whose query holds `references` "&amp;",
-// after a long run, so that each one copies the run and juce::URL rescans it.
+// The document of `bytes` with `references` "&amp;" in an unknown attribute,
+// after a long run, so that each one copies the run.
 inline juce::String withReferences (int references, int bytes)
 {
-    const auto before = rootStart + " presetURL=\"file:///x.xml?";
+    const auto before = rootStart + " note=\"";
     const auto after = run (references, "&amp;y") + "\"" + rootEnd;
     return before + run (bytes - bytesOf (before + after)) + after;
 }
@@ -63,6 +66,54 @@ inline juce::String withNames (int names, int bytes, int salt = 0)
 
     text << rootEnd;
     return text.toString();
+}
+
+struct Document
+{
+    const char* name;
+    juce::String text;
+    bool accepted;
+};
+
+// Each shape at its bound (read) and just past it (refused), then the issue's
+// far larger ones; as a state's text or a preset file.
+inline std::vector<Document> documentsAroundTheBounds()
+{
+    constexpr int bytes = PresetXml::maxXmlBytes, names = PresetXml::maxNames, refs = PresetXml::maxReferences;
+    return {
+        { "bytes at the bound", ofSize (bytes), true },
+        { "a byte past", ofSize (bytes + 1), false },
+        { "names at the bound", withNames (names, bytes), true },
+        { "a name past", withNames (names + 1, bytes), false },
+        { "references at the bound", withReferences (refs, bytes), true },
+        { "a reference past", withReferences (refs + 1, bytes), false },
+        { "2,000,000 references (10 MB)", withReferences (2000000, 10 * 1000 * 1000), false },
+        { "200,000 references (1 MB)", withReferences (200000, 1024 * 1024), false },
+        { "650,000 distinct names (7.8 MB)", withNames (650000, 7800 * 1000), false },
+    };
+}
+
+// A state's preset URL of `bytes` with `levels` path levels in all (each '/'
+// or "%2F", the three of "file:///" included): a long first level, then
+// `unit`s of one level each, so that every level copies the long one.
+inline juce::String presetUrl (int levels, int bytes, const char* unit = "/a")
+{
+    const auto tail = run (levels - 3, unit);
+    return "file:///" + run (bytes - 8 - bytesOf (tail)) + tail;
+}
+
+// A preset URL of `bytes` (as read) whose query holds `references` '&' after a
+// long run: juce::URL rescans its text for each. As XML attribute text.
+inline juce::String presetUrlWithQuery (int references, int bytes)
+{
+    const juce::String before = "file:///x.xml?";
+    return before + run (bytes - bytesOf (before) - 2 * references) + run (references, "&amp;y");
+}
+
+// The document that names this preset URL, given as XML attribute text.
+inline juce::String withPresetUrl (const juce::String& url)
+{
+    return rootStart + " presetURL=\"" + url + "\"" + rootEnd;
 }
 
 // ValueTree::writeToStream's layout, written out so that counts can be chosen.

@@ -24,9 +24,35 @@ std::string writtenByJuce (bool bypass)
 // past the bounds on its bytes or its names is not read, data at them is.
 TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
 {
-    using anvelora::test::crafted::privateData;
+    using namespace anvelora::test::crafted;
     constexpr auto bytes = JucePrivateData::maxBytes;
     constexpr int properties = JucePrivateData::maxNames - 1; // and the tree's type
+    const auto bypassOn = name ("Bypass") + count (1) + '\x02';
+
+    // The reader recurses once per level of trees and of arrays: within the
+    // bytes, the nesting is bounded too.
+    const auto nestedTrees = [&] (int levels)
+    {
+        std::string data = name ("JUCEPrivateData") + count (1) + bypassOn + count (1);
+        for (int i = 1; i < levels; ++i)
+            data += name ("c") + count (0) + count (1);
+        return data + name ("c") + count (0) + count (0);
+    };
+    const auto nestedArrays = [&] (int levels)
+    {
+        std::string data = name ("JUCEPrivateData") + count (2) + bypassOn + name ("x");
+        for (int i = 0; i < levels; ++i)
+            data += count (1) + '\x07' + count (1);
+        return data + count (0) + count (0);
+    };
+    // Each child's type is a name as well.
+    const auto children = [&] (int number)
+    {
+        std::string data = name ("JUCEPrivateData") + count (1) + bypassOn + count (number);
+        for (int i = 0; i < number; ++i)
+            data += name ("c" + std::to_string (i)) + count (0) + count (0);
+        return data;
+    };
 
     struct Row
     {
@@ -44,6 +70,12 @@ TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
         { "a byte past", privateData (2, bytes + 1), std::nullopt },
         { "names and bytes at the bounds", privateData (properties, bytes), true },
         { "1,000,000 properties (10 MB)", privateData (1000000), std::nullopt },
+        { "trees nested at the bound", nestedTrees (32), true },
+        { "a tree level past", nestedTrees (33), std::nullopt },
+        { "arrays nested at the bound", nestedArrays (31), true },
+        { "an array level past", nestedArrays (32), std::nullopt },
+        { "children's names at the bound", children (properties - 1), true },
+        { "a child past", children (properties), std::nullopt },
         { "cut short", writtenByJuce (true).substr (0, 20), std::nullopt },
         { "a byte after the tree", writtenByJuce (true) + '\0', std::nullopt },
     };

@@ -256,30 +256,11 @@ TEST_F (PresetFiles, CraftedFilesChangeNothing)
 // at the bounds loads.
 TEST_F (PresetFiles, FilesPastTheReadersBoundsChangeNothing)
 {
-    using namespace anvelora::test::crafted;
-    constexpr int bytes = (int) PresetXml::maxPresetFileBytes, names = PresetXml::maxNames,
-                  refs = PresetXml::maxReferences;
-    struct Row
-    {
-        const char* name;
-        juce::String text;
-        bool accepted;
-    };
-    const Row rows[] = {
-        { "bytes at the bound", ofSize (bytes), true },
-        { "a byte past", ofSize (bytes + 1), false },
-        { "names at the bound", withNames (names, bytes), true },
-        { "a name past", withNames (names + 1, bytes), false },
-        { "references at the bound", withReferences (refs, bytes), true },
-        { "a reference past", withReferences (refs + 1, bytes), false },
-        { "200,000 references (1 MB)", withReferences (200000, 1024 * 1024), false },
-    };
-
     processor.resetParametersToDefault();
     processor.driveParam->setValueNotifyingHost (0.4f);
     const auto before = allValues();
 
-    for (const auto& row : rows)
+    for (const auto& row : anvelora::test::crafted::documentsAroundTheBounds())
     {
         SCOPED_TRACE (row.name);
         const auto file = writePresetBytes ("bounds.xml", row.text);

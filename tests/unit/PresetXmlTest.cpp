@@ -120,7 +120,7 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
 
 // JUCE's readers are quadratic in some counts (see CraftedLoads.h): a document
 // is refused past the bounds on its bytes, its names and its references, and
-// read at them; the shapes at the sizes are refused as well.
+// read at them.
 TEST (PresetXml, ReadsUpToTheBoundsAndRefusesPastThem)
 {
     using namespace anvelora::test::crafted;
@@ -130,29 +130,18 @@ TEST (PresetXml, ReadsUpToTheBoundsAndRefusesPastThem)
     const auto referencesSplit = [] (int inValue, int inContent)
     { return "<R x=\"" + run (inValue, "&amp;") + "\">" + run (inContent, "&#233;") + "</R>"; };
 
-    struct Row
-    {
-        const char* name;
-        juce::String text;
-        bool accepted;
-    };
-    const Row rows[] = {
-        { "bytes at the bound", ofSize (bytes), true },
-        { "a byte past", ofSize (bytes + 1), false },
-        { "a byte past in a character of two bytes",
-          ofSize (bytes).replace ("xx\"", juce::CharPointer_UTF8 ("x\xc3\xa9\"")), false },
-        { "names at the bound", withNames (names, bytes), true },
-        { "a name past", withNames (names + 1, bytes), false },
-        { "child elements' names at the bound", children (names - 1, "<a/>"), true },
-        { "a child element past", children (names, "<a/>"), false },
-        { "end tags name nothing JUCE keeps", children (names - 1, "<a></a>"), true },
-        { "references at the bound", withReferences (refs, bytes), true },
-        { "a reference past", withReferences (refs + 1, bytes), false },
-        { "references in values and content count together", referencesSplit (refs / 2, refs - refs / 2), true },
-        { "a reference past, split", referencesSplit (refs / 2, refs - refs / 2 + 1), false },
-        { "2,000,000 references (10 MB)", withReferences (2000000, 10 * 1000 * 1000), false },
-        { "650,000 distinct names (7.8 MB)", withNames (650000, 7800 * 1000), false },
-    };
+    auto rows = documentsAroundTheBounds();
+    rows.insert (rows.end(), {
+                                 { "a byte past in a character of two bytes",
+                                   ofSize (bytes).replace ("xx\"", juce::CharPointer_UTF8 ("x\xc3\xa9\"")), false },
+                                 { "child elements' names at the bound", children (names - 1, "<a/>"), true },
+                                 { "a child element past", children (names, "<a/>"), false },
+                                 { "end tags name nothing JUCE keeps", children (names - 1, "<a></a>"), true },
+                                 { "references in values and content count together",
+                                   referencesSplit (refs / 2, refs - refs / 2), true },
+                                 { "a reference past, split", referencesSplit (refs / 2, refs - refs / 2 + 1), false },
+                             });
+
     for (const auto& row : rows)
     {
         EXPECT_EQ (PresetXml::parseText (row.text) != nullptr, row.accepted) << row.name;

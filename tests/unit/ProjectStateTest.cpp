@@ -558,30 +558,11 @@ TEST (ProjectState, DamagedCopiesLoadWholeOrNotAtAll)
 // and the wrapper learns that it was refused; one at the bounds loads.
 TEST (ProjectState, StatesPastTheReadersBoundsChangeNothing)
 {
-    using namespace anvelora::test::crafted;
-    constexpr int bytes = PresetXml::maxXmlBytes, names = PresetXml::maxNames, refs = PresetXml::maxReferences;
-    struct Row
-    {
-        const char* name;
-        juce::String text;
-        bool accepted;
-    };
-    const Row rows[] = {
-        { "bytes at the bound", ofSize (bytes), true },
-        { "a byte past", ofSize (bytes + 1), false },
-        { "names at the bound", withNames (names, bytes), true },
-        { "a name past", withNames (names + 1, bytes), false },
-        { "references at the bound", withReferences (refs, bytes), true },
-        { "a reference past", withReferences (refs + 1, bytes), false },
-        { "2,000,000 references (10 MB)", withReferences (2000000, 10 * 1000 * 1000), false },
-        { "650,000 distinct names (7.8 MB)", withNames (650000, 7800 * 1000), false },
-    };
-
     AnveloraAudioProcessor p;
     p.driveParam->setValueNotifyingHost (0.4f);
     const auto before = stateOf (p);
 
-    for (const auto& row : rows)
+    for (const auto& row : anvelora::test::crafted::documentsAroundTheBounds())
     {
         SCOPED_TRACE (row.name);
         const auto blob = blobOfText (row.text);
@@ -596,16 +577,17 @@ TEST (ProjectState, StatesPastTheReadersBoundsChangeNothing)
     }
 }
 
-// The preset URL is the one text a state carries into the next one. A state
-// loads only when its URL, as JUCE writes it (escaping characters as
-// references), keeps the saved state within the bounds: what loads, saved
-// again, loads again.
-TEST (ProjectState, AStateThatLoadsLoadsAgainWhenSaved)
+// The preset URL is the one text a state carries into the next one. It is no
+// longer than the URL of the longest path and has no more levels (JUCE turns
+// it into a file level by level, copying the text each time), and it loads
+// only when JUCE writes it back (escaping characters as references) within
+// the bounds: what loads, saved again, loads again.
+TEST (ProjectState, PresetUrlsWithinTheirBoundsLoadAndLoadAgainWhenSaved)
 {
     using namespace anvelora::test::crafted;
-    const auto withURL = [] (const juce::String& url) { return rootStart + " presetURL=\"" + url + "\"" + rootEnd; };
     const juce::String twoByteCharacter (juce::CharPointer_UTF8 ("\xc3\xa9"));
-    constexpr int refs = PresetXml::maxReferences;
+    constexpr int refs = PresetXml::maxReferences, bytes = PresetXml::maxPresetUrlBytes,
+                  levels = PresetXml::maxPresetUrlLevels;
 
     // The longest path a preset can have (PATH_MAX), every byte escaped in its URL.
     juce::String longestPath;
@@ -618,18 +600,23 @@ TEST (ProjectState, AStateThatLoadsLoadsAgainWhenSaved)
     struct Row
     {
         const char* name;
-        juce::String url;
+        juce::String url; // as XML attribute text
         bool accepted;
     };
     const Row rows[] = {
         { "the URL of the longest path", juce::URL (juce::File (longestPath)).toString (false), true },
-        { "characters escaped as references, at the bound", "file:///" + run (refs, ">"), true },
+        { "bytes at the bound", presetUrl (10, bytes), true },
+        { "a byte past", presetUrl (10, bytes + 1), false },
+        { "levels at the bound", presetUrl (levels, bytes), true },
+        { "a level past", presetUrl (levels + 1, bytes), false },
+        { "an escaped level past", presetUrl (levels + 1, bytes, "a%2F"), false },
+        { "an empty level past", presetUrl (levels + 1, bytes, "/"), false },
+        { "a query of references at the bound", presetUrlWithQuery (refs, bytes), true },
+        { "characters written as references, at the bound", "file:///" + run (refs, "&gt;"), true },
         { "one more", "file:///" + run (refs + 1, ">"), false },
         { "characters beyond ASCII, at the bound", "file:///" + juce::String::repeatedString (twoByteCharacter, refs),
           true },
         { "one more beyond ASCII", "file:///" + juce::String::repeatedString (twoByteCharacter, refs + 1), false },
-        { "30,000 bytes", "file:///" + run (30000), true },
-        { "half the bound", "file:///" + run (PresetXml::maxXmlBytes / 2), false },
     };
 
     AnveloraAudioProcessor p;
@@ -639,13 +626,12 @@ TEST (ProjectState, AStateThatLoadsLoadsAgainWhenSaved)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const auto blob = blobOfText (withURL (row.url));
-        ASSERT_EQ (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()) != nullptr, true) << "fixture";
+        const auto blob = blobOfText (withPresetUrl (row.url));
+        ASSERT_NE (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()), nullptr) << "fixture";
         EXPECT_EQ (p.restoreState (blob.getData(), (int) blob.getSize()), row.accepted);
 
         if (row.accepted)
         {
-            EXPECT_EQ (p.presetURL.toString (false), row.url);
             const auto saved = stateOf (p);
             AnveloraAudioProcessor reopened;
             EXPECT_TRUE (reopened.restoreState (saved.getData(), (int) saved.getSize()));
