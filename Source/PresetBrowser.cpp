@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "Constants.h"
+#include "FileUrls.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
 #include "RegularFile.h"
@@ -163,7 +164,7 @@ juce::URL PresetBrowser::normalised (const juce::URL& url)
     if (! url.isLocalFile() || ! url.toString (false).startsWith ("file:///"))
         return {};
 
-    return juce::URL (url.getLocalFile());
+    return juce::URL::createWithoutParsing (FileUrls::textOf (FileUrls::localFileOf (url)));
 }
 
 //==============================================================================
@@ -279,7 +280,7 @@ int PresetBrowser::idOf (const juce::URL& preset) const
     if (index >= 0)
         return firstPresetId + index;
 
-    const auto name = preset.getLocalFile().getFileNameWithoutExtension();
+    const auto name = FileUrls::localFileOf (preset).getFileNameWithoutExtension();
 
     if (name.isEmpty())
         return 0;

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "Constants.h"
+#include "CraftedLoads.h"
 #include "HostileXml.h"
 #include "PluginSettings.h"
 #include "PresetBrowser.h"
@@ -296,6 +297,12 @@ TEST_F (GuiPresetBrowser, SelectsTheCurrentPresetByItsFileThenByItsName)
         { "not a file URL", juce::URL ("https://www.corvane.example/A.xml"), {} },
         { "file URL with a host", juce::URL ("file://somehost/A.xml"), {} },
         { "no URL", juce::URL(), {} },
+        // From a crafted project state. JUCE's own getLocalFile never returns
+        // on the first, and takes about a second on the second.
+        { "escapes that decode to no UTF-8, then an empty level", juce::URL ("file:///%C3//A.xml"), {} },
+        { "thousands of levels",
+          juce::URL (anvelora::test::crafted::presetUrl (PresetXml::maxPresetUrlLevels, PresetXml::maxPresetUrlBytes)),
+          {} },
     };
 
     for (const auto& testCase : cases)
