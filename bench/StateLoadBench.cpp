@@ -9,6 +9,7 @@
 #include "CraftedLoads.h"
 #include "JucePrivateData.h"
 #include "PluginProcessor.h"
+#include "PresetBrowser.h"
 #include "PresetXml.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,9 @@ enum Shape
     referencesAtBound,
     namesAtBound,
     bytesAtBound,
+    urlLevelsAtBound,
+    urlQueryAtBound,
+    urlAnchorAtBound,
     referencesFarPast,
     namesFarPast,
     shapes
@@ -47,6 +51,9 @@ const char* const shapeNames[] = {
     "references at the bound",
     "distinct names at the bound",
     "bytes at the bound",
+    "preset URL: levels and bytes at the bounds",
+    "preset URL: a query of references at the bounds",
+    "preset URL: an anchor of escapes at the bound",
     "2,000,000 references (10 MB)",
     "650,000 distinct names (7.8 MB)",
 };
@@ -54,15 +61,29 @@ const char* const shapeNames[] = {
 // The document of a shape; `salt` gives the names shapes names not used yet.
 juce::String documentOf (Shape shape, int salt)
 {
+    constexpr int urlBytes = PresetXml::maxPresetUrlBytes;
+
     switch (shape)
     {
-        case referencesAtBound: return crafted::withReferences (PresetXml::maxReferences, PresetXml::maxXmlBytes);
-        case namesAtBound: return crafted::withNames (PresetXml::maxNames, PresetXml::maxXmlBytes, salt);
-        case bytesAtBound: return crafted::ofSize (PresetXml::maxXmlBytes);
-        case referencesFarPast: return crafted::withReferences (2000000, 10 * 1000 * 1000);
-        case namesFarPast: return crafted::withNames (650000, 7800 * 1000, salt);
+        case referencesAtBound:
+            return crafted::withReferences (PresetXml::maxReferences, PresetXml::maxXmlBytes);
+        case namesAtBound:
+            return crafted::withNames (PresetXml::maxNames, PresetXml::maxXmlBytes, salt);
+        case bytesAtBound:
+            return crafted::ofSize (PresetXml::maxXmlBytes);
+        case urlLevelsAtBound:
+            return crafted::withPresetUrl (crafted::presetUrl (PresetXml::maxPresetUrlLevels, urlBytes));
+        case urlQueryAtBound:
+            return crafted::withPresetUrl (crafted::presetUrlWithQuery (PresetXml::maxReferences, urlBytes));
+        case urlAnchorAtBound:
+            return crafted::withPresetUrl ("file:///x.xml#" + crafted::run ((urlBytes - 14) / 3, "%41"));
+        case referencesFarPast:
+            return crafted::withReferences (2000000, 10 * 1000 * 1000);
+        case namesFarPast:
+            return crafted::withNames (650000, 7800 * 1000, salt);
         case real:
-        case shapes: break;
+        case shapes:
+            break;
     }
     return {};
 }
@@ -160,8 +181,45 @@ void BM_PrivateDataLoad (benchmark::State& state)
     state.SetLabel (which == 0 ? "JUCE's own" : which == 1 ? "names and bytes at the bounds" : "1,000,000 properties");
     state.counters["read"] = benchmark::Counter (bypassed, benchmark::Counter::kAvgIterations);
 }
+// arg: the shape of a state's preset URL. The editor's preset menu finds the
+// preset the URL names when it opens and after every load; it reads the
+// user's preset folders and settings, as the plug-in does.
+void BM_PresetShown (benchmark::State& state)
+{
+    using crafted::presetUrl;
+    constexpr int bytes = PresetXml::maxPresetUrlBytes, levels = PresetXml::maxPresetUrlLevels;
+    const auto which = state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    AnveloraAudioProcessor processor;
+    PresetBrowser browser (processor.presetURL);
+
+    juce::String longestPath; // PATH_MAX, a level for every two bytes
+    while (longestPath.getNumBytesAsUTF8() < 4094)
+        longestPath << "/a";
+
+    const juce::String urls[] = {
+        processor.presetURL.toString (false),
+        juce::URL (juce::File (longestPath)).toString (false),
+        presetUrl (levels, bytes),
+        presetUrl (levels, bytes, "/"),
+        presetUrl (levels, bytes, "a%2F"),
+        presetUrl (levels, bytes, "/.."),
+        "file:///" + juce::String::repeatedString ("%C3%A9", (bytes - 8) / 6),
+    };
+    const char* const labels[] = {
+        "real",           "the longest path", "levels at the bound",           "empty levels",
+        "escaped levels", "levels \"..\"",    "one level, every byte escaped",
+    };
+    const juce::URL url (urls[which]);
+
+    for (auto _ : state)
+        browser.showPreset (url);
+
+    state.SetLabel (labels[which]);
+}
 } // namespace
 
+BENCHMARK (BM_PresetShown)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StateLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PrivateDataLoad)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
