@@ -19,6 +19,8 @@ public:
 
     bool wholeTree() { return readTree (0) && pos == end; }
 
+    int namesRead() const { return names; }
+
 private:
     static constexpr int maxDepth = 32;
     const char* pos;
@@ -139,18 +141,22 @@ private:
 
 namespace JucePrivateData
 {
-bool isSound (const void* data, std::size_t size)
-{
-    return data != nullptr && size <= maxBytes && Walk (static_cast<const char*> (data), size).wholeTree();
-}
-
 std::optional<bool> readBypass (const void* data, std::size_t size)
 {
-    if (! isSound (data, size))
+    if (data == nullptr || size > maxBytes)
+        return std::nullopt;
+
+    Walk walk (static_cast<const char*> (data), size);
+
+    if (! walk.wholeTree())
         return std::nullopt;
 
     const auto bypass = static_cast<bool> (juce::ValueTree::readFromData (data, size).getProperty ("Bypass", false));
-    juce::StringPool::getGlobalPool().garbageCollect();
+
+    // JUCE's own two names come back at every load anyway.
+    if (walk.namesRead() > 2)
+        juce::StringPool::getGlobalPool().garbageCollect();
+
     return bypass;
 }
 } // namespace JucePrivateData

@@ -76,6 +76,8 @@ public:
         return *p == 0;
     }
 
+    int namesRead() const { return names; }
+
 private:
     const char* p;
     int names = 0;
@@ -324,16 +326,21 @@ namespace PresetXml
 void DropNames::operator() (juce::XmlElement* element) const
 {
     delete element;
-    juce::StringPool::getGlobalPool().garbageCollect();
+
+    if (collect)
+        juce::StringPool::getGlobalPool().garbageCollect();
 }
 
 Document parseText (const juce::String& text)
 {
     // The guard reads the very bytes that the parser will.
-    if (text.getNumBytesAsUTF8() > (size_t) maxXmlBytes || ! Guard (text.getCharPointer().getAddress()).accepts())
+    const auto* bytes = text.getCharPointer().getAddress();
+    Guard guard (bytes);
+
+    if (std::strlen (bytes) > (size_t) maxXmlBytes || ! guard.accepts())
         return nullptr;
 
-    return Document (juce::XmlDocument::parse (text).release());
+    return Document (juce::XmlDocument::parse (text).release(), DropNames { guard.namesRead() > maxNamesKept });
 }
 
 Document parseFile (const juce::File& file)
@@ -385,7 +392,14 @@ Document parseBinary (const void* data, int sizeInBytes)
 
 bool staysReadableWhenWritten (const juce::String& attributeValue)
 {
-    // Measured on JUCE's own writer, which escapes what it must as references.
+    // What juce::URL writes of a file's path, JUCE's writer writes as it is.
+    const auto* text = attributeValue.toRawUTF8();
+    const auto length = std::strlen (text);
+
+    if (std::strspn (text, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,$_-.*!'()%/:") == length)
+        return length + std::strlen ("<a v=\"\"/>") <= (size_t) maxXmlBytes / 2;
+
+    // Otherwise measured on JUCE's own writer, which escapes what it must as references.
     juce::XmlElement element ("a");
     element.setAttribute ("v", attributeValue);
     const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
@@ -405,13 +419,16 @@ bool staysReadableWhenWritten (const juce::String& attributeValue)
 
 bool presetUrlWithinBounds (const juce::String& url)
 {
-    if (url.getNumBytesAsUTF8() > (size_t) maxPresetUrlBytes)
+    const auto* text = url.toRawUTF8();
+    const auto length = std::strlen (text);
+
+    if (length > (size_t) maxPresetUrlBytes)
         return false;
 
     int levels = 0;
 
-    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '/' || (*p == '%' && p[1] == '2' && (p[2] == 'F' || p[2] == 'f')))
+    for (const auto* p = text; (p = std::strpbrk (p, "/%")) != nullptr; ++p)
+        if (*p == '/' || (p[1] == '2' && (p[2] == 'F' || p[2] == 'f')))
             ++levels;
 
     return levels <= maxPresetUrlLevels;

@@ -32,9 +32,13 @@ inline constexpr int maxReferences = 64;
 
 // JUCE keeps the names in its pool until it collects the pool's garbage,
 // at most every 30 seconds, so a series of crafted loads would make each next
-// one slower. A parsed document drops its names from the pool when deleted.
+// one slower. A parsed document with more names than ours ever hold drops its
+// names from the pool when deleted; ours come back at every load anyway.
+inline constexpr int maxNamesKept = 64;
+
 struct DropNames
 {
+    bool collect = true;
     void operator() (juce::XmlElement* element) const;
 };
 using Document = std::unique_ptr<juce::XmlElement, DropNames>;
