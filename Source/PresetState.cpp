@@ -122,12 +122,9 @@ void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
         if (! std::isfinite (value))
             value = current;
 
-        value = juce::jlimit (0.0, 1.0, value);
-
-        withID->setValue ((float) value);
-
-        if (auto* treeParameter = apvts.getParameter (id))
-            treeParameter->setValueNotifyingHost ((float) value);
+        // Every parameter is the value tree state's own, so this also tells
+        // the host and the tree.
+        withID->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
     }
 }
 
