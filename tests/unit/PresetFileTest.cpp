@@ -55,6 +55,15 @@ protected:
         return file;
     }
 
+    // The text of a preset saved with every parameter at 0.37.
+    juce::String savedPreset()
+    {
+        for (auto* param : processor.getParameters())
+            param->setValueNotifyingHost (0.37f);
+        EXPECT_TRUE (processor.savePreset (target (userFolder, "Saved")));
+        return userFolder.getChildFile ("Saved.xml").loadFileAsString();
+    }
+
     const juce::File userFolder { userPresetsPath };
     AnveloraAudioProcessor processor;
 };
@@ -223,10 +232,7 @@ TEST_F (PresetFiles, ForeignOrUnsafeFilesChangeNothing)
 // part: refused whole, nothing reset or applied.
 TEST_F (PresetFiles, CraftedFilesChangeNothing)
 {
-    for (auto* param : processor.getParameters())
-        param->setValueNotifyingHost (0.37f);
-    ASSERT_TRUE (processor.savePreset (target (userFolder, "Saved")));
-    const auto saved = userFolder.getChildFile ("Saved.xml").loadFileAsString();
+    const auto saved = savedPreset();
     const auto before = allValues();
 
     std::vector<std::pair<juce::String, juce::String>> files;
@@ -281,10 +287,7 @@ TEST_F (PresetFiles, FilesPastTheReadersBoundsChangeNothing)
 // still refused.
 TEST_F (PresetFiles, AByteOrderMarkBeginsTheSamePreset)
 {
-    for (auto* param : processor.getParameters())
-        param->setValueNotifyingHost (0.37f);
-    ASSERT_TRUE (processor.savePreset (target (userFolder, "Saved")));
-    const auto saved = userFolder.getChildFile ("Saved.xml").loadFileAsString();
+    const auto saved = savedPreset();
     const auto savedValues = allValues();
     const juce::String mark (juce::CharPointer_UTF8 ("\xef\xbb\xbf"));
 
