@@ -394,20 +394,15 @@ bool staysReadableWhenWritten (const juce::String& attributeValue)
 {
     // What juce::URL writes of a file's path, JUCE's writer writes as it is.
     const auto* text = attributeValue.toRawUTF8();
-    const auto length = std::strlen (text);
 
-    if (std::strspn (text, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,$_-.*!'()%/:") == length)
-        return length + std::strlen ("<a v=\"\"/>") <= (size_t) maxXmlBytes / 2;
+    if (std::strspn (text, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,$_-.*!'()%/:")
+        == std::strlen (text))
+        return true;
 
-    // Otherwise measured on JUCE's own writer, which escapes what it must as references.
+    // Otherwise counted on JUCE's own writer, which escapes what it must as references.
     juce::XmlElement element ("a");
     element.setAttribute ("v", attributeValue);
     const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto bytes = written.getNumBytesAsUTF8();
-
-    if (bytes > (size_t) maxXmlBytes / 2)
-        return false;
-
     int references = 0;
 
     for (auto p = written.getCharPointer(); ! p.isEmpty(); ++p)

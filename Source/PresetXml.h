@@ -56,9 +56,9 @@ Document parseFile (const juce::File& file);
 // also null when the blob is shorter than its length field says.
 Document parseBinary (const void* data, int sizeInBytes);
 
-// True when JUCE's writer puts this text into an attribute value of at most
-// half of maxXmlBytes with at most maxReferences references: a value read
-// from a document that stays within the bounds when written back.
+// True when JUCE's writer puts this text into an attribute value with at most
+// maxReferences references: a value read from a document that stays within
+// the bounds when written back (its length is bounded where it is read).
 bool staysReadableWhenWritten (const juce::String& attributeValue);
 
 // A state's preset URL is what juce::URL makes of a file's path: "file://",

@@ -14,24 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
 namespace crafted = anvelora::test::crafted;
 
 namespace
 {
-juce::MemoryBlock stateBlob (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
-}
-
 enum Shape
 {
     real,
@@ -96,7 +82,7 @@ void BM_StateLoad (benchmark::State& state)
     AnveloraAudioProcessor processor;
     juce::MemoryBlock realState;
     processor.getStateInformation (realState);
-    auto blob = shape == real ? realState : stateBlob (documentOf (shape, 0));
+    auto blob = shape == real ? realState : crafted::stateBlob (documentOf (shape, 0));
     int salt = 0, accepted = 0;
 
     for (auto _ : state)
@@ -104,7 +90,7 @@ void BM_StateLoad (benchmark::State& state)
         if (shape == namesAtBound)
         {
             state.PauseTiming();
-            blob = stateBlob (documentOf (shape, ++salt));
+            blob = crafted::stateBlob (documentOf (shape, ++salt));
             state.ResumeTiming();
         }
 
@@ -155,16 +141,7 @@ void BM_PrivateDataLoad (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     int salt = 0, bypassed = 0;
 
-    const auto juces = []
-    {
-        juce::ValueTree tree ("JUCEPrivateData");
-        tree.setProperty ("Bypass", true, nullptr);
-        juce::MemoryOutputStream out;
-        tree.writeToStream (out);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    }();
-
-    auto data = which == 0 ? juces : crafted::privateData (1000000);
+    auto data = which == 0 ? crafted::privateDataAsJuceWrites (true) : crafted::privateData (1000000);
 
     for (auto _ : state)
     {
@@ -181,6 +158,7 @@ void BM_PrivateDataLoad (benchmark::State& state)
     state.SetLabel (which == 0 ? "JUCE's own" : which == 1 ? "names and bytes at the bounds" : "1,000,000 properties");
     state.counters["read"] = benchmark::Counter (bypassed, benchmark::Counter::kAvgIterations);
 }
+
 // arg: the shape of a state's preset URL. The editor's preset menu finds the
 // preset the URL names when it opens and after every load; it reads the
 // user's preset folders and settings, as the plug-in does.

@@ -434,11 +434,7 @@ constexpr char stringMarker = 5, arrayMarker = 7, binaryMarker = 8;
 // What the wrapper writes for Bypass on.
 Blob writtenBypassOn()
 {
-    juce::ValueTree tree ("JUCEPrivateData");
-    tree.setProperty ("Bypass", true, nullptr);
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+    return anvelora::test::crafted::privateDataAsJuceWrites (true);
 }
 
 Blob withTrailer (const Blob& processorState, const Blob& privateData)

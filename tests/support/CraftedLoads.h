@@ -3,6 +3,7 @@
 #include "PresetXml.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 #include <string>
@@ -93,6 +94,18 @@ inline std::vector<Document> documentsAroundTheBounds()
     };
 }
 
+// A state holding the text, laid out as AudioProcessor::copyXmlToBinary does.
+inline juce::MemoryBlock stateBlob (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
 // A state's preset URL of `bytes` with `levels` path levels in all (each '/'
 // or "%2F", the three of "file:///" included): a long first level, then
 // `unit`s of one level each, so that every level copies the long one.
@@ -129,6 +142,16 @@ inline std::string count (std::int64_t value) // OutputStream::writeCompressedIn
 inline std::string name (const std::string& text)
 {
     return text + '\0';
+}
+
+// The wrapper's private data as JUCE writes it.
+inline std::string privateDataAsJuceWrites (bool bypass)
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    tree.setProperty ("Bypass", bypass, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
 // The wrapper's private data with `properties` in all: Bypass on, the others

@@ -4,21 +4,8 @@
 #include "JucePrivateData.h"
 
 #include <gtest/gtest.h>
-#include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
-
-namespace
-{
-std::string writtenByJuce (bool bypass)
-{
-    juce::ValueTree tree ("JUCEPrivateData");
-    tree.setProperty ("Bypass", bypass, nullptr);
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return { static_cast<const char*> (out.getData()), out.getDataSize() };
-}
-} // namespace
 
 // ValueTree::readFromData is quadratic in a tree's properties and names: data
 // past the bounds on its bytes or its names is not read, data at them is.
@@ -61,8 +48,8 @@ TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
         std::optional<bool> bypass;
     };
     const Row rows[] = {
-        { "what JUCE writes, Bypass on", writtenByJuce (true), true },
-        { "what JUCE writes, Bypass off", writtenByJuce (false), false },
+        { "what JUCE writes, Bypass on", privateDataAsJuceWrites (true), true },
+        { "what JUCE writes, Bypass off", privateDataAsJuceWrites (false), false },
         { "no Bypass", privateData (0), false },
         { "names at the bound", privateData (properties), true },
         { "a name past", privateData (properties + 1), std::nullopt },
@@ -76,8 +63,8 @@ TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
         { "an array level past", nestedArrays (32), std::nullopt },
         { "children's names at the bound", children (properties - 1), true },
         { "a child past", children (properties), std::nullopt },
-        { "cut short", writtenByJuce (true).substr (0, 20), std::nullopt },
-        { "a byte after the tree", writtenByJuce (true) + '\0', std::nullopt },
+        { "cut short", privateDataAsJuceWrites (true).substr (0, 20), std::nullopt },
+        { "a byte after the tree", privateDataAsJuceWrites (true) + '\0', std::nullopt },
     };
 
     for (const auto& row : rows)

@@ -147,13 +147,7 @@ TEST (PresetXml, ReadsUpToTheBoundsAndRefusesPastThem)
         EXPECT_EQ (PresetXml::parseText (row.text) != nullptr, row.accepted) << row.name;
 
         // The same text as a state's binary form.
-        juce::MemoryBlock blob;
-        {
-            juce::MemoryOutputStream out (blob, false);
-            out.writeInt (0x21324356);
-            out.writeInt ((int) row.text.getNumBytesAsUTF8());
-            out << row.text;
-        }
+        const auto blob = stateBlob (row.text);
         EXPECT_EQ (PresetXml::parseBinary (blob.getData(), (int) blob.getSize()) != nullptr, row.accepted)
             << row.name << ", as a state";
     }
