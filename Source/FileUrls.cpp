@@ -1,5 +1,7 @@
 #include "FileUrls.h"
 
+#include "Utf8Text.h"
+
 #include <string>
 #include <vector>
 
@@ -70,10 +72,53 @@ std::string parsedAsJuceDoes (std::string path)
 
 namespace FileUrls
 {
+bool levelsReadSafely (const juce::String& urlText)
+{
+    std::string level;
+    const auto levelReadsSafely = [&level] { return Utf8Text::juceReadsSafely (level.data(), level.size()); };
+
+    // Decoded as URL::removeEscapeChars does: '%' and two hex digits, any case.
+    for (const auto* p = urlText.toRawUTF8(); *p != 0; ++p)
+    {
+        auto byte = *p;
+
+        if (byte == '%')
+        {
+            const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[1]);
+            const auto low =
+                high < 0 ? -1 : juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[2]);
+
+            if (low >= 0)
+            {
+                byte = (char) ((high << 4) + low);
+                p += 2;
+            }
+        }
+
+        if (byte != '/')
+        {
+            level += byte;
+            continue;
+        }
+
+        if (! levelReadsSafely())
+            return false;
+
+        level.clear();
+    }
+
+    return levelReadsSafely();
+}
+
 juce::File localFileOf (const juce::URL& url)
 {
+    const auto urlText = url.toString (false);
+
+    if (! levelsReadSafely (urlText))
+        return {};
+
     // Bytes, not a juce::String: indexing a String's characters walks from its start.
-    const std::string text = url.toString (false).toStdString();
+    const std::string text = urlText.toStdString();
 
     // As URL::fileFromFileSchemeURL: the "domain" runs from after the scheme's
     // "://" and any more slashes to the next '/', and is decoded otherwise than

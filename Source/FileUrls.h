@@ -9,7 +9,14 @@
 // the text themselves and leave each level to JUCE's own escaping.
 namespace FileUrls
 {
-// What url.getLocalFile() returns, for a URL whose scheme is "file".
+// True when each level of the path that the text's escapes decode to is a name
+// JUCE reads safely (Utf8Text::juceReadsSafely). juce::URL escapes every byte
+// of a file's path, and the preset folders list no name that fails, so a URL
+// that fails this was made by hand; JUCE would write past its Strings' ends.
+bool levelsReadSafely (const juce::String& urlText);
+
+// What url.getLocalFile() returns, for a URL whose scheme is "file"; no file
+// for a URL whose levels JUCE would misread.
 juce::File localFileOf (const juce::URL& url);
 
 // What juce::URL (file).toString (false) returns.

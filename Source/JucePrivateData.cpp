@@ -1,5 +1,7 @@
 #include "JucePrivateData.h"
 
+#include "Utf8Text.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
@@ -71,7 +73,8 @@ private:
     {
         const auto* zero = static_cast<const char*> (std::memchr (pos, 0, left()));
 
-        if (zero == nullptr || zero == pos || ++names > JucePrivateData::maxNames)
+        if (zero == nullptr || zero == pos || ++names > JucePrivateData::maxNames
+            || ! Utf8Text::juceReadsSafely (pos, static_cast<std::size_t> (zero - pos)))
             return false;
 
         pos = zero + 1;
@@ -111,8 +114,12 @@ private:
 
                 return true;
             }
+            case 5: // string: a String of the bytes up to a zero
+                return numBytes - 1 <= static_cast<std::int64_t> (left())
+                       && Utf8Text::juceReadsSafely (pos, ::strnlen (pos, static_cast<std::size_t> (numBytes - 1)))
+                       && skip (numBytes - 1);
             default:
-                return skip (numBytes - 1); // string, binary, others skipped
+                return skip (numBytes - 1); // binary, others skipped
         }
     }
 

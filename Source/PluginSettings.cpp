@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "RegularFile.h"
+#include "Utf8Text.h"
 
 namespace
 {
@@ -115,7 +116,10 @@ juce::var readSettings (const juce::File& file)
 {
     const auto bytes = RegularFile::read (file, maxSettingsFileBytes);
 
-    if (! bytes.has_value())
+    // The user folder's path is the text that matters: bytes JUCE would
+    // misread make the file unreadable rather than a path to somewhere else.
+    if (! bytes.has_value()
+        || ! Utf8Text::juceReadsSafely (static_cast<const char*> (bytes->getData()), bytes->getSize()))
         return {};
 
     return juce::JSON::parse (prepareForParsing (bytes->toString()));

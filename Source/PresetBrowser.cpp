@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "FileUrls.h"
+#include "FolderListing.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
 #include "RegularFile.h"
@@ -230,9 +231,8 @@ void PresetBrowser::addPresetFolder (const juce::String& folderPath, const juce:
     if (! folder.isDirectory())
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    for (const auto& subFolder : FolderListing::folders (folder))
     {
-        const auto subFolder = entry.getFile();
         juce::PopupMenu subMenu;
         addPresetFiles (subFolder, subMenu);
         comboBox->getRootMenu()->addSubMenu (subFolder.getFileName(), subMenu, true);
@@ -243,10 +243,8 @@ void PresetBrowser::addPresetFolder (const juce::String& folderPath, const juce:
 
 void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& menu)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
+    for (const auto& file : FolderListing::nonFolders (folder, "*.xml"))
     {
-        const auto file = entry.getFile();
-
         // Only regular files: a pipe named like a preset would block the reader.
         if (! RegularFile::exists (file) || file.getFileName().startsWithChar ('.'))
             continue;

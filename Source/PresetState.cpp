@@ -1,6 +1,7 @@
 // The processor's project state, preset files and the reset to defaults.
 
 #include "Constants.h"
+#include "FileUrls.h"
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
@@ -144,7 +145,7 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
     // saved after this load must load again.
     const auto urlText = element->getStringAttribute ("presetURL", defaultPresetURL.toString (false));
 
-    if (! PresetXml::presetUrlWithinBounds (urlText))
+    if (! PresetXml::presetUrlWithinBounds (urlText) || ! FileUrls::levelsReadSafely (urlText))
         return false;
 
     const juce::URL url (urlText);

@@ -1,6 +1,7 @@
 #include "PresetXml.h"
 
 #include "RegularFile.h"
+#include "Utf8Text.h"
 
 #include <cstring>
 
@@ -43,7 +44,8 @@ public:
 
         bool closed = false;
 
-        if (! startTag (closed))
+        // Text of spaces or a declaration alone ends here, at its terminator.
+        if (*p != '<' || ! startTag (closed))
             return false;
 
         for (int depth = closed ? 0 : 1; depth > 0;)
@@ -132,47 +134,9 @@ private:
     // the shortest forms of code points pass.
     bool character()
     {
-        const auto lead = (unsigned char) *p;
-
-        if (lead == 0)
-            return false;
-
-        if (lead < 0x80)
-        {
-            ++p;
-            return true;
-        }
-
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xbf; // bounds of the second byte
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            extra = 2;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            extra = 3;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            return false;
-
-        for (int i = 1; i <= extra; ++i)
-        {
-            const auto byte = (unsigned char) p[i];
-
-            if (i == 1 ? (byte < low || byte > high) : (byte < 0x80 || byte > 0xbf))
-                return false;
-        }
-
-        p += 1 + extra;
-        return true;
+        const auto length = Utf8Text::characterLength (p);
+        p += length;
+        return length > 0;
     }
 
     // JUCE skips "<?" up to the first "?>" after it.

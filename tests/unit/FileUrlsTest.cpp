@@ -78,3 +78,26 @@ TEST (FileUrls, GiveWhatJuceGivesForRandomPieces)
         ASSERT_EQ (FileUrls::textOf (file), juce::URL (file).toString (false));
     }
 }
+
+// A URL whose escapes decode to bytes that JUCE misreads names no file (JUCE
+// itself would write past its strings); one that JUCE reads back gives what
+// JUCE gives.
+TEST (FileUrls, NoFileOfBytesJuceMisreads)
+{
+    for (const auto& row : anvelora::test::crafted::presetUrlsOfOutsideBytes())
+    {
+        SCOPED_TRACE (row.name);
+        const juce::URL url (row.url);
+        EXPECT_EQ (FileUrls::levelsReadSafely (row.url), row.accepted);
+
+        if (row.accepted)
+            EXPECT_EQ (FileUrls::localFileOf (url).getFullPathName(), url.getLocalFile().getFullPathName());
+        else
+            EXPECT_EQ (FileUrls::localFileOf (url), juce::File());
+    }
+
+    // Each level on its own: the bytes of two levels never make one character.
+    EXPECT_FALSE (FileUrls::levelsReadSafely ("file:///a%C3/%A9.xml"));
+    EXPECT_FALSE (FileUrls::levelsReadSafely ("file:///a%C3%2F%A9.xml"));
+    EXPECT_TRUE (FileUrls::levelsReadSafely ("file:///a%C3%A9/b.xml"));
+}

@@ -4,13 +4,19 @@
 #include "GuiTestSupport.h"
 #include "TestEnvironment.h"
 
+#include "AboutPage.h"
 #include "Constants.h"
 #include "CraftedLoads.h"
 #include "HostileXml.h"
 #include "PluginSettings.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
 #include "PresetBrowser.h"
 #include "PresetXml.h"
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <vector>
 
 using guitest::MouseRig;
@@ -653,4 +659,197 @@ TEST (GuiPresetBrowserLookAndFeel, TickedItemShowsACentredDotAndInactiveItemsNoH
     const auto highlight = lf.findColour (juce::PopupMenu::highlightedBackgroundColourId);
     EXPECT_TRUE (guitest::looksLike (render (true, true, false).getPixelAt (150, 14), highlight, 2));
     EXPECT_EQ (colourDarkTeal, render (false, true, false).getPixelAt (150, 14));
+}
+
+//==============================================================================
+namespace
+{
+// The editor over a user preset folder that holds names made of any bytes.
+// Such names are made and removed byte for byte: JUCE's own folder walks
+// would misread them.
+class GuiPresetMenuOfOutsideBytes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all (userPath);
+        std::filesystem::create_directories (userPath);
+        PluginSettings().set ("PresetPathUser", juce::String::fromUTF8 (userPath.c_str()));
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        std::filesystem::remove_all (userPath);
+        juce::File (settingsFilePath).deleteFile();
+    }
+
+    void writePreset (const std::string& relativePath)
+    {
+        const auto path = userPath + "/" + relativePath;
+        std::filesystem::create_directories (std::filesystem::path (path).parent_path());
+        std::ofstream (path, std::ios::binary) << validPreset.toStdString();
+    }
+
+    AnveloraAudioProcessorEditor& open()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<AnveloraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        settle();
+        return *editor;
+    }
+
+    juce::ComboBox& menu() { return *child<juce::ComboBox> (*editor->presetBrowser, "New Preset"); }
+
+    // The user section's entries as bytes: "name" for a preset, "folder/name"
+    // for one in a sub-folder.
+    std::multiset<std::string> userEntries()
+    {
+        std::multiset<std::string> entries;
+        bool inUser = false;
+
+        for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu(), false); it.next();)
+        {
+            const auto& item = it.getItem();
+            inUser = item.isSectionHeader ? item.text == "User" : inUser;
+
+            if (! inUser || item.isSectionHeader)
+                continue;
+
+            if (item.subMenu == nullptr)
+            {
+                entries.insert (item.text.toStdString());
+                continue;
+            }
+
+            for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu, false); inner.next();)
+                entries.insert (item.text.toStdString() + "/" + inner.getItem().text.toStdString());
+        }
+
+        return entries;
+    }
+
+    juce::MemoryBlock restore (const juce::String& url)
+    {
+        const auto blob = anvelora::test::crafted::stateBlob (anvelora::test::crafted::withPresetUrl (url));
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        return blob;
+    }
+
+    const std::string userPath = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                     .getChildFile ("outside presets")
+                                     .getFullPathName()
+                                     .toStdString();
+    AnveloraAudioProcessor processor;
+    std::unique_ptr<AnveloraAudioProcessorEditor> editor;
+};
+} // namespace
+
+// A project's preset URL whose escapes decode to bytes that JUCE misreads
+// crashed the host once the editor built its menu: such a state is refused
+// whole, whether the editor is open during the load or opens after it. The
+// menu keeps showing the preset in force.
+TEST_F (GuiPresetMenuOfOutsideBytes, RestoredPresetUrlsNeverCrashTheMenu)
+{
+    const auto initial = processor.presetURL;
+
+    for (const auto& row : anvelora::test::crafted::presetUrlsOfOutsideBytes())
+    {
+        SCOPED_TRACE (row.name);
+
+        for (const bool editorOpenDuringLoad : { true, false })
+        {
+            processor.presetURL = initial;
+            processor.driveParam->setValueNotifyingHost (0.4f);
+
+            if (editorOpenDuringLoad)
+            {
+                open();
+                restore (row.url);
+                settle();
+            }
+            else
+            {
+                restore (row.url);
+                open();
+            }
+
+            EXPECT_EQ (processor.presetURL.toString (false), row.accepted ? row.url : initial.toString (false));
+            EXPECT_FLOAT_EQ (processor.driveParam->getValue(), row.accepted ? 0.75f : 0.4f);
+            // No listed preset has these names; the initial preset is listed.
+            EXPECT_EQ (menu().getText(), row.accepted ? juce::String() : juce::String ("Tube Warmth_2"));
+            editor.reset();
+        }
+    }
+}
+
+// A preset file or folder whose name JUCE misreads is left out of the menu,
+// as a damaged preset is; Latin-1 names are listed as JUCE reads them, and a
+// state naming one selects it. The arrows, Save Preset As and the about page
+// work as ever beside them.
+TEST_F (GuiPresetMenuOfOutsideBytes, NamesJuceMisreadsAreLeftOutOfTheMenu)
+{
+    std::string overlong;
+    for (int i = 0; i < 40; ++i)
+        overlong += "\xc0\xaf";
+
+    writePreset ("Plain.xml");
+    writePreset (overlong + ".xml");
+    writePreset (overlong + "/Inside.xml");
+    writePreset ("\xc1\x81.xml"); // a short overlong 'A'
+    writePreset ("a\x80"
+                 "b.xml");
+    writePreset ("Caf\xe9 cr\xe8me.xml");
+    writePreset ("\xc9t\xe9 2/Soleil.xml");
+
+    const juce::File latin1 (juce::String::fromUTF8 ((userPath + "/Caf\xe9 cr\xe8me.xml").c_str()));
+    restore (juce::URL (latin1).toString (false));
+    ASSERT_EQ (processor.presetURL.toString (false), juce::URL (latin1).toString (false));
+
+    // Latin-1 names as JUCE reads them: its String functions step over a
+    // lead byte's announced bytes, so even the extension may stay.
+    const auto asJuceReads = [this] (const std::string& relativePath)
+    {
+        return juce::File (juce::String::fromUTF8 ((userPath + "/" + relativePath).c_str()))
+            .getFileNameWithoutExtension()
+            .toStdString();
+    };
+
+    open();
+    EXPECT_EQ (userEntries(), (std::multiset<std::string> { "Plain", asJuceReads ("Caf\xe9 cr\xe8me.xml"),
+                                                            asJuceReads ("\xc9t\xe9 2") + "/"
+                                                                + asJuceReads ("\xc9t\xe9 2/Soleil.xml") }));
+    EXPECT_EQ (menu().getText().toStdString(), asJuceReads ("Caf\xe9 cr\xe8me.xml"));
+
+    // The arrows step through every listed preset, each loading. JUCE
+    // misplaces the path levels of a file in a Latin-1 sub-folder, as it always
+    // has, so that one does not load: the arrows are tried without it.
+    std::filesystem::remove_all (userPath + "/\xc9t\xe9 2");
+    open();
+    auto* next = child<juce::DrawableButton> (*editor->presetBrowser, "next");
+    ASSERT_NE (next, nullptr);
+    std::set<std::string> loaded;
+    const int presets = menu().getNumItems() - 2; // but the actions
+
+    for (int step = 0; step < presets; ++step)
+    {
+        const auto before = processor.presetURL;
+        next->triggerClick();
+        ASSERT_TRUE (guitest::runUntil ([&] { return ! (processor.presetURL == before); })) << "step " << step;
+        loaded.insert (processor.presetURL.toString (false).toStdString());
+    }
+
+    EXPECT_EQ ((int) loaded.size(), presets);
+
+    // Save Preset As, the dialog answering with a name in the user folder.
+    auto& e = *editor;
+    e.chooseSaveTarget = [&] (const juce::File& folder) { return juce::URL (folder.getChildFile ("Saved")); };
+    e.presetBrowser->setSelectedId (PresetBrowser::saveAsId, true);
+    ASSERT_TRUE (guitest::runUntil ([&] { return userEntries().count ("Saved") == 1; }));
+    EXPECT_EQ (menu().getText(), juce::String ("Saved"));
+
+    // The about page opens and draws.
+    e.buttonClicked (e.showAboutButton.get());
+    EXPECT_TRUE (e.aboutScene->isVisible());
+    EXPECT_TRUE (e.createComponentSnapshot (e.getLocalBounds()).isValid());
 }

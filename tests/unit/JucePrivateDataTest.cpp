@@ -74,3 +74,36 @@ TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
     EXPECT_EQ (privateData (properties, bytes).size(), bytes) << "fixture";
     EXPECT_EQ (JucePrivateData::readBypass (nullptr, 0), std::nullopt);
 }
+
+// The reader makes a String of each name and string value: bytes that JUCE
+// misreads (an overlong form) refuse the data, Latin-1 bytes are read.
+TEST (JucePrivateData, NamesAndTextsJuceMisreadsAreNotRead)
+{
+    using namespace anvelora::test::crafted;
+    const auto bypassOn = name ("Bypass") + count (1) + '\x02';
+    const auto withName = [&] (const std::string& text)
+    { return name ("JUCEPrivateData") + count (2) + bypassOn + name (text) + count (0) + count (0); };
+    const auto withText = [&] (const std::string& text)
+    {
+        return name ("JUCEPrivateData") + count (2) + bypassOn + name ("s") + count ((std::int64_t) text.size() + 2)
+               + '\x05' + text + '\0' + count (0);
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::string data;
+        std::optional<bool> bypass;
+    };
+    const Row rows[] = {
+        { "a tree's type", name ("JUCEPrivate\xc0\xae") + count (1) + bypassOn + count (0), std::nullopt },
+        { "a property's name", withName ("a\xc0\xaf"), std::nullopt },
+        { "a string value", withText ("a\xe0\x80\xaf"), std::nullopt },
+        { "a string value read as a zero", withText ("a\x80"), std::nullopt },
+        { "a Latin-1 name", withName ("\xc9t\xe9 2"), true },
+        { "a Latin-1 string value", withText ("\xc9t\xe9 2"), true },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (JucePrivateData::readBypass (row.data.data(), row.data.size()), row.bypass) << row.name;
+}

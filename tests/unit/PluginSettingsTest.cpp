@@ -207,3 +207,22 @@ TEST_F (SettingsFile, LongLivedInstancesWriteTheirOwnCopy)
     second.set ("PresetPathUser", "/second");
     EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "/second");
 }
+
+// The user folder's path is the setting that matters: a file holding bytes
+// that JUCE misreads (an overlong '/' would silently name another folder, and
+// the String holding it would be written past its end) reads as unreadable
+// and is left as it is.
+TEST_F (SettingsFile, BytesJuceMisreadsReadAsUnreadable)
+{
+    for (const std::string text :
+         { "{\"PresetPathUser\": \"/x\xc0\xaf..\xc0\xafy\"}", "{\"PresetPathUser\": \"/x\", \"a\": \"\x80\"}" })
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "");
+
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (file.loadFileAsData (stored));
+        EXPECT_TRUE (stored == juce::MemoryBlock (text.data(), text.size()));
+    }
+}

@@ -645,3 +645,34 @@ TEST (ProjectState, PresetUrlsWithinTheirBoundsLoadAndLoadAgainWhenSaved)
         p.setStateInformation (before.getData(), (int) before.getSize());
     }
 }
+
+// A preset URL whose escapes decode to bytes that JUCE misreads (an overlong
+// form, a byte it reads as a zero) would make the preset menu write past its
+// strings: such a state is refused whole. Bytes JUCE reads back as they are,
+// as a real file's Latin-1 name, load as ever.
+TEST (ProjectState, PresetUrlsOfBytesJuceMisreadsChangeNothing)
+{
+    using namespace anvelora::test::crafted;
+    AnveloraAudioProcessor p;
+    p.driveParam->setValueNotifyingHost (0.4f);
+    const auto before = stateOf (p);
+
+    for (const auto& row : presetUrlsOfOutsideBytes())
+    {
+        SCOPED_TRACE (row.name);
+        const auto blob = blobOfText (withPresetUrl (row.url));
+        EXPECT_EQ (p.restoreState (blob.getData(), (int) blob.getSize()), row.accepted);
+
+        if (row.accepted)
+        {
+            EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.75f);
+            EXPECT_EQ (p.presetURL.toString (false), row.url);
+        }
+        else
+        {
+            EXPECT_TRUE (stateOf (p) == before);
+        }
+
+        p.setStateInformation (before.getData(), (int) before.getSize());
+    }
+}
