@@ -27,7 +27,8 @@ std::vector<juce::File> list (const juce::File& folder, bool wantFolders, const 
             || ! Utf8Text::juceReadsSafely (name, length))
             continue;
 
-        const auto file = juce::File::createFileWithoutCheckingPath (path + juce::String::fromUTF8 (name, (int) length));
+        const auto file =
+            juce::File::createFileWithoutCheckingPath (path + juce::String::fromUTF8 (name, (int) length));
         struct stat info
         {
         };

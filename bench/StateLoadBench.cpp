@@ -6,6 +6,7 @@
 // load used, as a session of crafted states would: each goes into JUCE's
 // string pool. Run: anvelora_bench --benchmark_filter=Load
 
+#include "Constants.h"
 #include "CraftedLoads.h"
 #include "JucePrivateData.h"
 #include "PluginProcessor.h"
@@ -195,8 +196,28 @@ void BM_PresetShown (benchmark::State& state)
 
     state.SetLabel (labels[which]);
 }
+
+// The editor's preset menu built anew, as when the editor opens: both preset
+// folders listed and each preset file read. Over the repository's factory
+// presets, copied into the factory folder for the run when it has none.
+void BM_PresetMenuBuilt (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File factory (factoryPresetsPath);
+    const bool installed =
+        ! factory.isDirectory() && juce::File (ANVELORA_PRESETS_DIR).getChildFile ("Factory").copyDirectoryTo (factory);
+    AnveloraAudioProcessor processor;
+    PresetBrowser browser (processor.presetURL);
+
+    for (auto _ : state)
+        browser.refreshPresetList (true);
+
+    if (installed)
+        factory.deleteRecursively();
+}
 } // namespace
 
+BENCHMARK (BM_PresetMenuBuilt)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetShown)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StateLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetLoad)->DenseRange (0, shapes - 1)->Unit (benchmark::kMillisecond);

@@ -58,8 +58,7 @@ TEST (PresetXml, AcceptsPlainDocumentsAndRefusesDangerousOnes)
         { "end tag cut", "<R x=\"1\"></R", false },
         { "child closed, root not", "<R><a/>", false },
         { "only a declaration", "<?xml version=\"1.0\"?>", false },
-        // Each text and its end fill its String's block exactly, so that a
-        // sanitized run sees any read past the end.
+        // Nothing after a text's end is text: the guard stops there.
         { "only spaces", "   ", false },
         { "only a declaration and spaces", "<?xml version=\"1.0\"?>  ", false },
         { "only a comment holding a root", "<!-- <R/> -->", false },
