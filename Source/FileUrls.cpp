@@ -2,6 +2,8 @@
 
 #include "Utf8Text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,40 +76,55 @@ namespace FileUrls
 {
 bool levelsReadSafely (const juce::String& urlText)
 {
-    std::string level;
-    const auto levelReadsSafely = [&level] { return Utf8Text::juceReadsSafely (level.data(), level.size()); };
+    const auto* text = urlText.toRawUTF8();
 
-    // Decoded as URL::removeEscapeChars does: '%' and two hex digits, any case.
-    for (const auto* p = urlText.toRawUTF8(); *p != 0; ++p)
+    // CharacterFunctions::getHexDigitValue's digits, without a call per byte.
+    const auto hexValue = [] (char c)
     {
-        auto byte = *p;
+        if (c >= '0' && c <= '9')
+            return c - '0';
 
-        if (byte == '%')
-        {
-            const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[1]);
-            const auto low =
-                high < 0 ? -1 : juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[2]);
+        const auto lower = (char) (c | 0x20);
+        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    };
 
-            if (low >= 0)
-            {
-                byte = (char) ((high << 4) + low);
-                p += 2;
-            }
-        }
+    // Escapes as URL::removeEscapeChars decodes them: '%' and two hex digits, any case.
+    const auto escapeAt = [&hexValue] (const char* p)
+    { return *p == '%' && hexValue (p[1]) >= 0 && hexValue (p[2]) >= 0; };
 
-        if (byte != '/')
-        {
-            level += byte;
-            continue;
-        }
+    // The URL of a path in ASCII, as juce::URL writes it: nothing decodes to more than ASCII.
+    const auto* p = text;
 
-        if (! levelReadsSafely())
-            return false;
+    for (; (unsigned char) *p < 0x80; ++p)
+    {
+        if (*p == 0)
+            return true;
 
-        level.clear();
+        if (escapeAt (p) && hexValue (p[1]) >= 8)
+            break;
     }
 
-    return levelReadsSafely();
+    std::string decoded;
+    decoded.reserve (std::strlen (text));
+
+    for (p = text; *p != 0;)
+    {
+        decoded += escapeAt (p) ? (char) ((hexValue (p[1]) << 4) + hexValue (p[2])) : *p;
+        p += escapeAt (p) ? 3 : 1;
+    }
+
+    for (size_t from = 0;;)
+    {
+        const auto to = std::min (decoded.find ('/', from), decoded.size());
+
+        if (! Utf8Text::juceReadsSafely (decoded.data() + from, to - from))
+            return false;
+
+        if (to == decoded.size())
+            return true;
+
+        from = to + 1;
+    }
 }
 
 juce::File localFileOf (const juce::URL& url)
@@ -138,15 +155,32 @@ juce::File localFileOf (const juce::URL& url)
     const auto piece = [&text] (size_t from, size_t to)
     { return juce::String::fromUTF8 (text.data() + from, (int) (to - from)); };
 
+    // Most levels hold neither: JUCE's decoding leaves them as they are.
+    const auto plain = [&text] (size_t from, size_t to)
+    {
+        return std::none_of (text.begin() + (std::ptrdiff_t) from, text.begin() + (std::ptrdiff_t) to,
+                             [] (char c) { return c == '%' || c == '+'; });
+    };
+
     const auto domainEnd = std::min (text.find ('/', start), text.size());
     juce::MemoryOutputStream path;
-    path << "/" << juce::URL::removeEscapeChars (piece (start, domainEnd)).replace ("+", "%2B");
+    path << "/";
+
+    if (plain (start, domainEnd))
+        path.write (text.data() + start, domainEnd - start);
+    else
+        path << juce::URL::removeEscapeChars (piece (start, domainEnd)).replace ("+", "%2B");
 
     // JUCE makes no level of an empty rest.
     for (auto from = domainEnd + 1; from < text.size();)
     {
         const auto to = std::min (text.find ('/', from), text.size());
-        path << "/" << juce::URL::removeEscapeChars (piece (from, to).replace ("+", "%2B"));
+        path << "/";
+
+        if (plain (from, to))
+            path.write (text.data() + from, to - from);
+        else
+            path << juce::URL::removeEscapeChars (piece (from, to).replace ("+", "%2B"));
 
         if (to == text.size())
             break;

@@ -134,7 +134,8 @@ private:
     // the shortest forms of code points pass.
     bool character()
     {
-        const auto length = Utf8Text::characterLength (p);
+        // ASCII, nearly all of every document, without the call.
+        const auto length = (unsigned char) (*p - 1) < 0x7f ? 1 : Utf8Text::characterLength (p);
         p += length;
         return length > 0;
     }
