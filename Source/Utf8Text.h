@@ -5,10 +5,11 @@
 // juce::String keeps the UTF-8 bytes it is given as they are, but measures and
 // walks them as the characters its CharPointer_UTF8 decodes. An overlong form
 // ("\xC0\xAF" for '/') decodes to a character shorter than its bytes, and a few
-// bytes (0x80, or 0xC0 alone) decode to a zero, so a String made of them later
-// allocates for the decoded length and copies the bytes: past its block. Bytes
-// from outside (a project's preset URL, the names in the preset folders, the
-// settings file) become a String only once they pass here.
+// bytes (0x80, or 0xC0 alone) decode to a zero: stock JUCE then writes past a
+// String's block (our build allocates for the bytes), and its path functions
+// read the overlong '/' inside a name as a separator. Bytes from outside (a project's preset URL,
+// the names in the preset folders, the settings file) become a String only
+// once they pass here.
 namespace Utf8Text
 {
 // The length (1 to 4) of the well-formed character at p in its shortest form,

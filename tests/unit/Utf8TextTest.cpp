@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -122,4 +124,40 @@ TEST (Utf8Text, WhatPassesJuceReadsBack)
     // The draw must reach both sides for the check to mean anything.
     EXPECT_GT (passed, 10000);
     EXPECT_LT (passed, 190000);
+}
+
+// Whatever bytes a String is made of, it copies them within its own block
+// (our build of JUCE allocates for the bytes, not for their decoded length):
+// JUCE's own file dialogs list folders whose names we leave out of the menu.
+// A sanitized run sees any write past a block.
+TEST (Utf8Text, JuceStringsHoldBytesItMisreadsWithinTheirBlock)
+{
+    const std::string misread[] = { "a\xc0\xaf\xc0\xaf\xc0\xaf"
+                                    "b",
+                                    "\xe0\x80\xaf\xe0\x80\xaf.xml",
+                                    "a\x80\x80\x80"
+                                    "bcd",
+                                    "\xc0 \xc0 \xc0 " };
+
+    for (const auto& bytes : misread)
+    {
+        const juce::String text (juce::CharPointer_UTF8 (bytes.c_str()));
+        EXPECT_EQ (text.toStdString(), bytes);
+        EXPECT_NE (bytes.find (text.substring (1).toStdString()), std::string::npos);
+    }
+
+    const auto folder = juce::File::createTempFile ("misread-names");
+    ASSERT_TRUE (folder.createDirectory());
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "\xc0\xaf";
+    name += ".xml";
+    std::ofstream (folder.getFullPathName().toStdString() + "/" + name) << "x";
+
+    int found = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml"))
+        found += entry.getFile().getFullPathName().toStdString() == folder.getFullPathName().toStdString() + "/" + name;
+
+    EXPECT_EQ (found, 1);
+    std::filesystem::remove_all (folder.getFullPathName().toStdString());
 }
