@@ -105,6 +105,38 @@ protected:
     // Lets the controls' polling and asynchronous notifications run.
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); }
 
+    // The editor's timer steps the arcs this often; a loaded machine grants
+    // fewer ticks, so the tests take the steps themselves and count them.
+    static constexpr int ticksPerSecond = 40;
+
+    // Steps the arcs until the condition holds, at most the given number of times.
+    static bool stepArcsUntil (AnveloraAudioProcessorEditor& e, const std::function<bool()>& condition,
+                               int maxSteps = 2 * ticksPerSecond)
+    {
+        for (int step = 0; ! condition(); ++step)
+        {
+            if (step == maxSteps)
+                return false;
+
+            e.stepModulationArcs();
+        }
+
+        return true;
+    }
+
+    // One tick of every timer an open editor runs: the arcs' step, the polling
+    // of the controls that follow their parameters, the processor's transport check.
+    void tickEveryTimer (AnveloraAudioProcessorEditor& e)
+    {
+        e.stepModulationArcs();
+        e.driveSlider->followParameter();
+        e.driveModelSlider->followParameter();
+        e.sideChainExtButton->followParameter();
+        for (auto* button : { e.bypassDriveButton.get(), e.enablePuncher2Button.get(), e.toneFilterOnOffButton.get() })
+            button->followParameter();
+        processor.updateTransportState();
+    }
+
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
 
     void setPlain (const char* id, float plain)
@@ -1358,42 +1390,44 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
 
 TEST_F (EditorTest, NothingRepaintsWhileIdle)
 {
-    // Counts every paint of any part of the window: it lies over all of it.
-    struct PaintCounter : public juce::Component
-    {
-        PaintCounter() { setInterceptsMouseClicks (false, false); }
-        void paint (juce::Graphics&) override { ++paints; }
-        int paints = 0;
-    };
-
+    // Counts what our code asks to repaint, not what gets painted: other
+    // programs' windows on a shared display expose ours, and JUCE paints that.
     auto& e = open();
     Pointer onScreen (e);
     ASSERT_TRUE (onScreen.ready());
-    PaintCounter counter;
-    e.addAndMakeVisible (counter);
-    counter.setBounds (e.getLocalBounds());
+    guitest::RepaintRequests requests (e);
 
-    // Playing: the detector moves the arcs, and they repaint.
+    // Playing: the detector moves the arcs, and each step asks for a repaint.
     runTransport (true);
     processor.driveModDisplay = 5.0f;
     processor.morphModDisplay = 0.5f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.1f; }));
-    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
+    for (int step = 0; step < 10; ++step)
+    {
+        requests.reset();
+        e.stepModulationArcs();
+        EXPECT_GT (requests.count(), 0) << "step " << step;
+    }
 
-    // Stopped: once the arcs have sunk to rest, nothing paints at all.
+    // Stopped: the arcs sink to rest.
     runTransport (false);
-    ASSERT_TRUE (
-        runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
+    ASSERT_TRUE (stepArcsUntil (
+        e, [&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
     settle();
-    counter.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-    EXPECT_EQ (0, counter.paints);
 
-    // A display paints when its text changes, not when the same text is shown again.
+    // A second of every timer's ticks at rest, and what they posted: nothing asks to repaint.
+    requests.reset();
+    for (int tick = 0; tick < ticksPerSecond; ++tick)
+        tickEveryTimer (e);
+    settle();
+    EXPECT_EQ (0, requests.count()) << requests.describe();
+
+    // A display repaints when its text changes, not when the same text is shown again.
     e.valueDisplay->showText ("MODEL : TUBE");
-    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
-    counter.paints = 0;
+    settle();
+    EXPECT_GT (requests.count(), 0);
+    requests.reset();
     e.valueDisplay->showText ("MODEL : TUBE");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (0, counter.paints);
+    tickEveryTimer (e);
+    settle();
+    EXPECT_EQ (0, requests.count()) << requests.describe();
 }
