@@ -645,6 +645,12 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
         { -5.0f, 0.0f, 0.0f, 0.0f, -0.125f, 0.0f, 0.0f, 0.0f },
     };
 
+    // The editor's own timer takes the steps: its first one moves the arcs.
+    runTransport (true);
+    processor.driveModDisplay = 20.0f;
+    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.0f; }));
+
+    // Then the test takes them, so that a slow machine's fewer ticks do not count.
     for (const auto& c : table)
     {
         runTransport (true);
@@ -654,14 +660,14 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
         processor.toneFilterCutModDisplay = c.tone;
 
         auto near = [] (float a, float b) { return std::abs (a - b) < 2e-3f; };
-        EXPECT_TRUE (runUntil (
-            [&]
-            {
-                return near (c.expectDrive, e.driveSlider->getModulation())
-                       && near (c.expectBias, e.biasSlider->getModulation())
-                       && near (c.expectMorph, e.morphSlider->getModulation())
-                       && near (c.expectTone, e.toneFilterCutSlider->getModulation());
-            }))
+        auto arrived = [&]
+        {
+            return near (c.expectDrive, e.driveSlider->getModulation())
+                   && near (c.expectBias, e.biasSlider->getModulation())
+                   && near (c.expectMorph, e.morphSlider->getModulation())
+                   && near (c.expectTone, e.toneFilterCutSlider->getModulation());
+        };
+        EXPECT_TRUE (stepArcsUntil (e, arrived))
             << e.driveSlider->getModulation() << " " << e.biasSlider->getModulation() << " "
             << e.morphSlider->getModulation() << " " << e.toneFilterCutSlider->getModulation();
     }
@@ -671,19 +677,20 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
     processor.biasModDisplay = 1.0f;
     processor.morphModDisplay = 1.0f;
     processor.toneFilterCutModDisplay = 10.0f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.99f; }));
+    ASSERT_TRUE (stepArcsUntil (e, [&] { return e.driveSlider->getModulation() > 0.99f; }));
 
     runTransport (false);
     processor.driveModDisplay = 20.0f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() < 0.9f; }));
-    const auto firstSteps = e.driveSlider->getModulation();
-    EXPECT_GT (firstSteps, 0.0f); // smoothed, not cut
-    EXPECT_TRUE (runUntil (
-        [&]
-        {
-            return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
-                   && e.morphSlider->getModulation() < 1e-3f && e.toneFilterCutSlider->getModulation() < 1e-3f;
-        }));
+    e.stepModulationArcs();
+    const auto firstStep = e.driveSlider->getModulation();
+    EXPECT_LT (firstStep, 0.9f);
+    EXPECT_GT (firstStep, 0.0f); // smoothed, not cut
+    auto nearRest = [&]
+    {
+        return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
+               && e.morphSlider->getModulation() < 1e-3f && e.toneFilterCutSlider->getModulation() < 1e-3f;
+    };
+    EXPECT_TRUE (stepArcsUntil (e, nearRest));
 }
 
 //==============================================================================
