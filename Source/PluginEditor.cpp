@@ -548,6 +548,11 @@ bool AnveloraAudioProcessorEditor::savePresetAs (const juce::URL& chosen)
 
 void AnveloraAudioProcessorEditor::timerCallback()
 {
+    stepModulationArcs();
+}
+
+void AnveloraAudioProcessorEditor::stepModulationArcs()
+{
     driveModulation = audioProcessor.driveModDisplay.load();
     biasModulation = audioProcessor.biasModDisplay.load();
     morphModulation = audioProcessor.morphModDisplay.load();

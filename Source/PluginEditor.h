@@ -77,6 +77,10 @@ public:
     // value display shows it.
     juce::String getValueText (juce::Slider* slider, float v) const;
 
+    // One step of the modulation arcs towards the detector's last amounts (or
+    // to rest with the transport stopped): what the editor's 40 Hz timer does.
+    void stepModulationArcs();
+
     std::shared_ptr<CVNDisplay> valueDisplay;
     std::shared_ptr<CVNDisplay> hintDisplay;
 

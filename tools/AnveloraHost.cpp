@@ -797,6 +797,24 @@ int countColours (const juce::Image& image, float& dominantShare)
     return (int) counts.size();
 }
 
+// How long the editor checks wait for a paint or a click to show: a safety
+// net only, long enough for a loaded machine's late timer ticks and paints
+// (only a failing check waits it out).
+constexpr int showLimitMs = 15000;
+
+// Runs the message loop until the condition holds or the limit has passed.
+bool waitFor (const std::function<bool()>& condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) showLimitMs;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
 // Opens the editor as a DAW does (a window of the host holding the plug-in's
 // own window), grabs it and closes it again while it is still on screen.
 void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path, float scale)
@@ -819,14 +837,15 @@ void snapshotEditor (juce::AudioPluginInstance& plugin, const juce::String& path
     int colours = 0;
 
     // The plug-in paints in its own window once the message loop runs.
-    for (int attempt = 0; attempt < 50 && dominantShare > 0.9f; ++attempt)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        if (auto* peer = editor->getPeer())
-            image = grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor->getWidth(),
-                                editor->getHeight());
-        colours = countColours (image, dominantShare);
-    }
+    waitFor (
+        [&]
+        {
+            if (auto* peer = editor->getPeer())
+                image = grabWindow ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), editor->getWidth(),
+                                    editor->getHeight());
+            colours = countColours (image, dominantShare);
+            return dominantShare <= 0.9f;
+        });
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     file.deleteFile();
@@ -872,19 +891,6 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
     return true;
-}
-
-// Runs the message loop until the condition holds or the time is up.
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-         juce::Time::getMillisecondCounter() < end;)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        if (condition())
-            return true;
-    }
-    return false;
 }
 
 // A real left click at a point of the screen, through the X server's test extension.
@@ -933,15 +939,15 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
         countColours (grabEditor (editor), dominant);
         return dominant < 0.9f;
     };
-    std::printf ("editors: %s %s\n", waitFor ([&] { return painted (*firstEditor); }, 3000) ? "painted" : "blank",
-                 waitFor ([&] { return painted (*secondEditor); }, 3000) ? "painted" : "blank");
+    std::printf ("editors: %s %s\n", waitFor ([&] { return painted (*firstEditor); }) ? "painted" : "blank",
+                 waitFor ([&] { return painted (*secondEditor); }) ? "painted" : "blank");
 
     auto clickChanges = [&]
     {
         const auto before = watched.getValue();
         raise (*secondEditor);
         clickAt (secondEditor->getScreenPosition() + juce::Point<int> (o.clickX, o.clickY));
-        return waitFor ([&] { return watched.getValue() != before; }, 2000);
+        return waitFor ([&] { return watched.getValue() != before; });
     };
 
     auto repaints = [&]
@@ -950,7 +956,7 @@ void twoEditors (juce::AudioPluginInstance& first, juce::AudioPluginInstance& se
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         const auto before = grabEditor (*secondEditor);
         drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 0.9f : 0.1f);
-        return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); }, 2000);
+        return waitFor ([&] { return ! sameImage (before, grabEditor (*secondEditor)); });
     };
 
     std::printf ("both open: repaint %s, click %s\n", repaints() ? "yes" : "no",

@@ -105,6 +105,38 @@ protected:
     // Lets the controls' polling and asynchronous notifications run.
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); }
 
+    // The editor's timer steps the arcs this often; a loaded machine grants
+    // fewer ticks, so the tests take the steps themselves and count them.
+    static constexpr int ticksPerSecond = 40;
+
+    // Steps the arcs until the condition holds, at most the given number of times.
+    static bool stepArcsUntil (AnveloraAudioProcessorEditor& e, const std::function<bool()>& condition,
+                               int maxSteps = 2 * ticksPerSecond)
+    {
+        for (int step = 0; ! condition(); ++step)
+        {
+            if (step == maxSteps)
+                return false;
+
+            e.stepModulationArcs();
+        }
+
+        return true;
+    }
+
+    // One tick of every timer an open editor runs: the arcs' step, the polling
+    // of the controls that follow their parameters, the processor's transport check.
+    void tickEveryTimer (AnveloraAudioProcessorEditor& e)
+    {
+        e.stepModulationArcs();
+        e.driveSlider->followParameter();
+        e.driveModelSlider->followParameter();
+        e.sideChainExtButton->followParameter();
+        for (auto* button : { e.bypassDriveButton.get(), e.enablePuncher2Button.get(), e.toneFilterOnOffButton.get() })
+            button->followParameter();
+        processor.updateTransportState();
+    }
+
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
 
     void setPlain (const char* id, float plain)
@@ -613,6 +645,12 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
         { -5.0f, 0.0f, 0.0f, 0.0f, -0.125f, 0.0f, 0.0f, 0.0f },
     };
 
+    // The editor's own timer takes the steps: its first one moves the arcs.
+    runTransport (true);
+    processor.driveModDisplay = 20.0f;
+    EXPECT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.0f; }));
+
+    // Then the test takes them, so that a slow machine's fewer ticks do not count.
     for (const auto& c : table)
     {
         runTransport (true);
@@ -622,14 +660,14 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
         processor.toneFilterCutModDisplay = c.tone;
 
         auto near = [] (float a, float b) { return std::abs (a - b) < 2e-3f; };
-        EXPECT_TRUE (runUntil (
-            [&]
-            {
-                return near (c.expectDrive, e.driveSlider->getModulation())
-                       && near (c.expectBias, e.biasSlider->getModulation())
-                       && near (c.expectMorph, e.morphSlider->getModulation())
-                       && near (c.expectTone, e.toneFilterCutSlider->getModulation());
-            }))
+        auto arrived = [&]
+        {
+            return near (c.expectDrive, e.driveSlider->getModulation())
+                   && near (c.expectBias, e.biasSlider->getModulation())
+                   && near (c.expectMorph, e.morphSlider->getModulation())
+                   && near (c.expectTone, e.toneFilterCutSlider->getModulation());
+        };
+        EXPECT_TRUE (stepArcsUntil (e, arrived))
             << e.driveSlider->getModulation() << " " << e.biasSlider->getModulation() << " "
             << e.morphSlider->getModulation() << " " << e.toneFilterCutSlider->getModulation();
     }
@@ -639,19 +677,20 @@ TEST_F (EditorTest, ModulationArcsFollowTheDetectorWhilePlayingAndSinkWhenStoppe
     processor.biasModDisplay = 1.0f;
     processor.morphModDisplay = 1.0f;
     processor.toneFilterCutModDisplay = 10.0f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.99f; }));
+    ASSERT_TRUE (stepArcsUntil (e, [&] { return e.driveSlider->getModulation() > 0.99f; }));
 
     runTransport (false);
     processor.driveModDisplay = 20.0f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() < 0.9f; }));
-    const auto firstSteps = e.driveSlider->getModulation();
-    EXPECT_GT (firstSteps, 0.0f); // smoothed, not cut
-    EXPECT_TRUE (runUntil (
-        [&]
-        {
-            return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
-                   && e.morphSlider->getModulation() < 1e-3f && e.toneFilterCutSlider->getModulation() < 1e-3f;
-        }));
+    e.stepModulationArcs();
+    const auto firstStep = e.driveSlider->getModulation();
+    EXPECT_LT (firstStep, 0.9f);
+    EXPECT_GT (firstStep, 0.0f); // smoothed, not cut
+    auto nearRest = [&]
+    {
+        return e.driveSlider->getModulation() < 1e-3f && e.biasSlider->getModulation() < 1e-3f
+               && e.morphSlider->getModulation() < 1e-3f && e.toneFilterCutSlider->getModulation() < 1e-3f;
+    };
+    EXPECT_TRUE (stepArcsUntil (e, nearRest));
 }
 
 //==============================================================================
@@ -1358,42 +1397,44 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
 
 TEST_F (EditorTest, NothingRepaintsWhileIdle)
 {
-    // Counts every paint of any part of the window: it lies over all of it.
-    struct PaintCounter : public juce::Component
-    {
-        PaintCounter() { setInterceptsMouseClicks (false, false); }
-        void paint (juce::Graphics&) override { ++paints; }
-        int paints = 0;
-    };
-
+    // Counts what our code asks to repaint, not what gets painted: other
+    // programs' windows on a shared display expose ours, and JUCE paints that.
     auto& e = open();
     Pointer onScreen (e);
     ASSERT_TRUE (onScreen.ready());
-    PaintCounter counter;
-    e.addAndMakeVisible (counter);
-    counter.setBounds (e.getLocalBounds());
+    guitest::RepaintRequests requests (e);
 
-    // Playing: the detector moves the arcs, and they repaint.
+    // Playing: the detector moves the arcs, and each step asks for a repaint.
     runTransport (true);
     processor.driveModDisplay = 5.0f;
     processor.morphModDisplay = 0.5f;
-    ASSERT_TRUE (runUntil ([&] { return e.driveSlider->getModulation() > 0.1f; }));
-    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
+    for (int step = 0; step < 10; ++step)
+    {
+        requests.reset();
+        e.stepModulationArcs();
+        EXPECT_GT (requests.count(), 0) << "step " << step;
+    }
 
-    // Stopped: once the arcs have sunk to rest, nothing paints at all.
+    // Stopped: the arcs sink to rest.
     runTransport (false);
-    ASSERT_TRUE (
-        runUntil ([&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
+    ASSERT_TRUE (stepArcsUntil (
+        e, [&] { return e.driveSlider->getModulation() == 0.0f && e.morphSlider->getModulation() == 0.0f; }));
     settle();
-    counter.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-    EXPECT_EQ (0, counter.paints);
 
-    // A display paints when its text changes, not when the same text is shown again.
+    // A second of every timer's ticks at rest, and what they posted: nothing asks to repaint.
+    requests.reset();
+    for (int tick = 0; tick < ticksPerSecond; ++tick)
+        tickEveryTimer (e);
+    settle();
+    EXPECT_EQ (0, requests.count()) << requests.describe();
+
+    // A display repaints when its text changes, not when the same text is shown again.
     e.valueDisplay->showText ("MODEL : TUBE");
-    EXPECT_TRUE (runUntil ([&] { return counter.paints > 0; }));
-    counter.paints = 0;
+    settle();
+    EXPECT_GT (requests.count(), 0);
+    requests.reset();
     e.valueDisplay->showText ("MODEL : TUBE");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (0, counter.paints);
+    tickEveryTimer (e);
+    settle();
+    EXPECT_EQ (0, requests.count()) << requests.describe();
 }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace guitest
 {
@@ -139,6 +140,71 @@ inline bool runUntil (const std::function<bool()>& condition, int limitMs = 1500
 
     return true;
 }
+
+// Counts the repaints that a window's component and its children ask for.
+// JUCE hands every Component::repaint up the parents to the window's
+// component, which tells its cached image before its peer; the X server's
+// expose events (another program's window moved off ours) go to the peer
+// alone. So this counts our code's requests, never what the display caused.
+class RepaintRequests
+{
+public:
+    explicit RepaintRequests (juce::Component& c)
+        : component (c)
+    {
+        jassert (component.getCachedComponentImage() == nullptr);
+        component.setCachedComponentImage (new Hook (*this)); // the component owns it
+    }
+
+    ~RepaintRequests() { component.setCachedComponentImage (nullptr); }
+
+    int count() const { return (int) areas.size(); }
+    void reset() { areas.clear(); }
+
+    // The first areas asked for, in the component's coordinates, for a failure message.
+    juce::String describe() const
+    {
+        juce::StringArray list;
+        for (size_t i = 0; i < areas.size() && i < 6; ++i)
+            list.add (areas[i].toString());
+        if (areas.size() > 6)
+            list.add ("...");
+        return list.joinIntoString ("; ");
+    }
+
+private:
+    // Passes everything on: the peer still repaints, and painting is unchanged.
+    struct Hook : public juce::CachedComponentImage
+    {
+        explicit Hook (RepaintRequests& o)
+            : owner (o)
+        {
+        }
+
+        void paint (juce::Graphics& g) override { owner.component.paintEntireComponent (g, false); }
+
+        bool invalidateAll() override
+        {
+            owner.areas.push_back (owner.component.getLocalBounds());
+            return true;
+        }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            owner.areas.push_back (area);
+            return true;
+        }
+
+        void releaseResources() override {}
+
+        RepaintRequests& owner;
+    };
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+
+    JUCE_DECLARE_NON_COPYABLE (RepaintRequests)
+};
 
 // Puts a component in a window of its own and feeds it real mouse input
 // through the window's peer, so that JUCE's mouse sources know that a button
