@@ -22,6 +22,10 @@ AnveloraAudioProcessor::AnveloraAudioProcessor (FastExp::InstructionSet instruct
         jassert (row.snapshot.on == nullptr || row.range.kind == ParameterRow::Kind::boolean);
     }
 
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            parametersWithID.push_back (withID);
+
     transportStopped = 1;
     startTimerHz ((int) timerRateHz);
     prepareToPlay (44100.0, 512);

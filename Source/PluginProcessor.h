@@ -130,6 +130,10 @@ private:
     bool numbersReadable (const juce::XmlElement& element) const;
     void applyParameters (const juce::XmlElement& element);
 
+    // Every parameter, in the host's order, as the states and presets name them:
+    // looked up once, since states are written and read often.
+    std::vector<juce::AudioProcessorParameterWithID*> parametersWithID;
+
     int resamplerTaps = 9;
     float timerRateHz = 15.0f;
     int currentPlaybackQuality = 0;

@@ -88,32 +88,25 @@ void AnveloraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     element->setAttribute ("presetIndex", presetIndex);
     element->setAttribute ("presetURL", presetURL.toString (false));
 
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            element->setAttribute (withID->getParameterID(), (double) withID->getValue());
+    for (auto* withID : parametersWithID)
+        element->setAttribute (withID->getParameterID(), (double) withID->getValue());
 
     copyXmlToBinary (*element, destData);
 }
 
 bool AnveloraAudioProcessor::numbersReadable (const juce::XmlElement& element) const
 {
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (! exponentsFitJuceReader (element.getStringAttribute (withID->getParameterID())))
-                return false;
+    for (auto* withID : parametersWithID)
+        if (! exponentsFitJuceReader (element.getStringAttribute (withID->getParameterID())))
+            return false;
 
     return integerFitsJuceReader (element.getStringAttribute ("presetIndex"));
 }
 
 void AnveloraAudioProcessor::applyParameters (const juce::XmlElement& element)
 {
-    for (auto* parameter : getParameters())
+    for (auto* withID : parametersWithID)
     {
-        auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-
-        if (withID == nullptr)
-            continue;
-
         const auto id = withID->getParameterID();
         const auto current = (double) withID->getValue();
         auto value = element.getDoubleAttribute (id, current);
@@ -175,9 +168,8 @@ bool AnveloraAudioProcessor::savePreset (const juce::URL& target)
     const juce::File file (targetFile.getFullPathName() + ".xml");
     auto element = createPresetElement();
 
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            element->setAttribute (withID->getParameterID(), (double) withID->getValue());
+    for (auto* withID : parametersWithID)
+        element->setAttribute (withID->getParameterID(), (double) withID->getValue());
 
     juce::XmlElement::TextFormat format;
     format.dtd = {};
@@ -234,9 +226,8 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
 
 void AnveloraAudioProcessor::resetParametersToDefault()
 {
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            withID->setValueNotifyingHost (withID->getDefaultValue());
+    for (auto* withID : parametersWithID)
+        withID->setValueNotifyingHost (withID->getDefaultValue());
 }
 
 void AnveloraAudioProcessor::loadInitialPreset()
