@@ -71,9 +71,8 @@ int characterLength (const char* p) noexcept
 
 bool juceReadsSafely (const char* bytes, std::size_t size) noexcept
 {
-    // A copy with a terminator would cost an allocation per name; instead a
-    // character is only read whole when it fits, and the last few bytes are
-    // looked at one by one.
+    // The bytes need no terminator: a character is read only once every byte
+    // its lead announces is known to lie inside them.
     const auto* p = bytes;
     const auto* const end = bytes + size;
 

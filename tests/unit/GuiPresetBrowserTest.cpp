@@ -729,11 +729,10 @@ protected:
         return entries;
     }
 
-    juce::MemoryBlock restore (const juce::String& url)
+    void restore (const juce::String& url)
     {
         const auto blob = anvelora::test::crafted::stateBlob (anvelora::test::crafted::withPresetUrl (url));
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        return blob;
     }
 
     const std::string userPath = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
