@@ -3,8 +3,7 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -29,7 +28,7 @@ std::vector<std::string> levelsOf (const std::string& path)
 // ".." levels (only when the path holds "./"; its removeEllipsis), then
 // collapses runs of '/' but a leading "//" of a UNC path (its
 // normaliseSeparators). JUCE collapses with String::replace, which copies the
-// text for every run; done here first, File finds nothing left to do.
+// text for every run.
 std::string parsedAsJuceDoes (std::string path)
 {
     if (path.find ("./") != std::string::npos)
@@ -70,117 +69,103 @@ std::string parsedAsJuceDoes (std::string path)
 
     return unc ? "//" + collapsed : collapsed;
 }
+
+int hexValue (char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    const auto lower = (char) (c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// URL::removeEscapeChars of one piece of a URL: '%' and two hex digits of the
+// piece (any case) give a byte. getLocalFile escapes a level's '+' first, so
+// it stays; the host part's '+' reads as a space, and a '+' decoded there is
+// escaped again. JUCE's String of the result ends at a decoded zero.
+void appendDecoded (std::string& path, std::string_view piece, bool isHost)
+{
+    for (size_t i = 0; i < piece.size(); ++i)
+    {
+        auto c = piece[i];
+
+        if (c == '%' && i + 2 < piece.size() && hexValue (piece[i + 1]) >= 0 && hexValue (piece[i + 2]) >= 0)
+        {
+            c = (char) ((hexValue (piece[i + 1]) << 4) + hexValue (piece[i + 2]));
+            i += 2;
+
+            if (c == 0)
+                return;
+
+            if (isHost && c == '+')
+            {
+                path += "%2B";
+                continue;
+            }
+        }
+        else if (isHost && c == '+')
+        {
+            c = ' ';
+        }
+
+        path += c;
+    }
+}
+
+// URL::addEscapeChars of a path level: every byte but ASCII letters, digits
+// and the marks it leaves as they are.
+void appendEscaped (std::string& text, std::string_view level)
+{
+    constexpr std::string_view legal = ",$_-.*!'()";
+    constexpr const char* hex = "0123456789ABCDEF";
+
+    for (const auto c : level)
+    {
+        const auto byte = (unsigned char) c;
+
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || legal.find (c) != std::string_view::npos)
+        {
+            text += c;
+        }
+        else
+        {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        }
+    }
+}
 } // namespace
 
 namespace FileUrls
 {
-bool levelsReadSafely (const juce::String& urlText)
+std::string pathOf (const juce::String& urlText)
 {
-    const auto* text = urlText.toRawUTF8();
+    const std::string_view text (urlText.toRawUTF8());
+    constexpr std::string_view scheme = "file://";
 
-    // CharacterFunctions::getHexDigitValue's digits, without a call per byte.
-    const auto hexValue = [] (char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-
-        const auto lower = (char) (c | 0x20);
-        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-    };
-
-    // Escapes as URL::removeEscapeChars decodes them: '%' and two hex digits, any case.
-    const auto escapeAt = [&hexValue] (const char* p)
-    { return *p == '%' && hexValue (p[1]) >= 0 && hexValue (p[2]) >= 0; };
-
-    // The URL of a path in ASCII, as juce::URL writes it: nothing decodes to more than ASCII.
-    const auto* p = text;
-
-    for (; (unsigned char) *p < 0x80; ++p)
-    {
-        if (*p == 0)
-            return true;
-
-        if (escapeAt (p) && hexValue (p[1]) >= 8)
-            break;
-    }
-
-    std::string decoded;
-    decoded.reserve (std::strlen (text));
-
-    for (p = text; *p != 0;)
-    {
-        decoded += escapeAt (p) ? (char) ((hexValue (p[1]) << 4) + hexValue (p[2])) : *p;
-        p += escapeAt (p) ? 3 : 1;
-    }
-
-    for (size_t from = 0;;)
-    {
-        const auto to = std::min (decoded.find ('/', from), decoded.size());
-
-        if (! Utf8Text::juceReadsSafely (decoded.data() + from, to - from))
-            return false;
-
-        if (to == decoded.size())
-            return true;
-
-        from = to + 1;
-    }
-}
-
-juce::File localFileOf (const juce::URL& url)
-{
-    const auto urlText = url.toString (false);
-
-    if (! levelsReadSafely (urlText))
+    // What juce::URL::isLocalFile says.
+    if (text.substr (0, scheme.size()) != scheme)
         return {};
 
-    // Bytes, not a juce::String: indexing a String's characters walks from its start.
-    const std::string text = urlText.toStdString();
-
-    // As URL::fileFromFileSchemeURL: the "domain" runs from after the scheme's
-    // "://" and any more slashes to the next '/', and is decoded otherwise than
-    // the levels after it; each '/' after it starts a level, empty ones too.
-    size_t schemeEnd = 0;
-
-    while (schemeEnd < text.size()
-           && (juce::CharacterFunctions::isLetterOrDigit (text[schemeEnd]) || text[schemeEnd] == '+'
-               || text[schemeEnd] == '-' || text[schemeEnd] == '.'))
-        ++schemeEnd;
-
-    auto start = text.compare (schemeEnd, 3, "://") == 0 ? schemeEnd + 1 : 0;
+    // As URL::fileFromFileSchemeURL: the host part runs from after the scheme
+    // and any more slashes to the next '/'; each '/' after it starts a level,
+    // empty ones too, and JUCE makes no level of an empty rest.
+    auto start = scheme.size();
 
     while (start < text.size() && text[start] == '/')
         ++start;
 
-    const auto piece = [&text] (size_t from, size_t to)
-    { return juce::String::fromUTF8 (text.data() + from, (int) (to - from)); };
+    const auto hostEnd = std::min (text.find ('/', start), text.size());
+    std::string path = "/";
+    appendDecoded (path, text.substr (start, hostEnd - start), true);
 
-    // Most levels hold neither: JUCE's decoding leaves them as they are.
-    const auto plain = [&text] (size_t from, size_t to)
-    {
-        return std::none_of (text.begin() + (std::ptrdiff_t) from, text.begin() + (std::ptrdiff_t) to,
-                             [] (char c) { return c == '%' || c == '+'; });
-    };
-
-    const auto domainEnd = std::min (text.find ('/', start), text.size());
-    juce::MemoryOutputStream path;
-    path << "/";
-
-    if (plain (start, domainEnd))
-        path.write (text.data() + start, domainEnd - start);
-    else
-        path << juce::URL::removeEscapeChars (piece (start, domainEnd)).replace ("+", "%2B");
-
-    // JUCE makes no level of an empty rest.
-    for (auto from = domainEnd + 1; from < text.size();)
+    for (auto from = hostEnd + 1; from < text.size();)
     {
         const auto to = std::min (text.find ('/', from), text.size());
-        path << "/";
-
-        if (plain (from, to))
-            path.write (text.data() + from, to - from);
-        else
-            path << juce::URL::removeEscapeChars (piece (from, to).replace ("+", "%2B"));
+        path += '/';
+        appendDecoded (path, text.substr (from, to - from), false);
 
         if (to == text.size())
             break;
@@ -188,45 +173,55 @@ juce::File localFileOf (const juce::URL& url)
         from = to + 1;
 
         if (from == text.size())
-            path << "/"; // the empty level after a final '/'
+            path += '/'; // the empty level after a final '/'
     }
 
-    // Joined as JUCE joins Strings: bytes as they are.
-    const auto parsed = parsedAsJuceDoes ({ static_cast<const char*> (path.getData()), path.getDataSize() });
+    auto parsed = parsedAsJuceDoes (std::move (path));
 
-    // JUCE takes a path that its "." and ".." levels emptied as a relative one.
+    // JUCE takes a path that its "." and ".." levels emptied, or turned into a
+    // relative or "~" one, against the working or home folder. Those need
+    // JUCE's own parsing, which only text may reach.
     if (parsed.empty())
-        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String());
+        return juce::File::getCurrentWorkingDirectory().getFullPathName().toStdString();
 
-    return juce::File (juce::String::fromUTF8 (parsed.data(), (int) parsed.size()));
+    if (parsed[0] != '/')
+        return Utf8Text::isText (parsed) ? juce::File (juce::String::fromUTF8 (parsed.data(), (int) parsed.size()))
+                                               .getFullPathName()
+                                               .toStdString()
+                                         : std::string();
+
+    while (parsed.size() > 1 && parsed.back() == '/')
+        parsed.pop_back();
+
+    return parsed;
 }
 
-juce::String textOf (const juce::File& file)
+juce::String textOf (const std::string& path)
 {
-    if (file == juce::File())
+    if (path.empty())
         return {};
 
     // JUCE goes from the last level to the root, each parent parsed again, so
     // the leading "//" a UNC path keeps makes no empty level; nor does anything
     // else in a parsed path.
-    const std::string path = file.getFullPathName().toStdString();
-    juce::MemoryOutputStream text;
-    text << "file://";
+    std::string text = "file://";
 
     for (size_t from = 0; from < path.size();)
     {
         const auto to = std::min (path.find ('/', from), path.size());
 
         if (to > from)
-            text << "/"
-                 << juce::URL::addEscapeChars (juce::String::fromUTF8 (path.data() + from, (int) (to - from)), false);
+        {
+            text += '/';
+            appendEscaped (text, std::string_view (path).substr (from, to - from));
+        }
 
         from = to + 1;
     }
 
-    if (text.getDataSize() == 7)
-        text << "/"; // the root
+    if (text.size() == 7)
+        text += '/'; // the root
 
-    return text.toUTF8();
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 } // namespace FileUrls

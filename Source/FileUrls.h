@@ -2,23 +2,25 @@
 
 #include <juce_core/juce_core.h>
 
-// juce::URL::getLocalFile and juce::URL (juce::File), with the same results on
-// Linux, in linear time. JUCE's copy the whole text once per path level, so a
-// preset URL of thousands of levels (a crafted project state's) would hold the
-// preset menu for a second each time it looks the URL up. These split and join
-// the text themselves and leave each level to JUCE's own escaping.
+#include <string>
+
+// A preset is named by the bytes of its path. A name in a preset folder may be
+// any bytes (Latin-1 from an older system, say), and those that are not text
+// never become a juce::String or juce::File (see Utf8Text). A file URL escapes
+// every byte but ASCII letters, digits and a few marks, so its text carries any
+// path. These turn the one into the other as juce::URL::getLocalFile and
+// juce::URL (juce::File) do, byte for byte, and in linear time: JUCE's own
+// copy the whole text once per path level, and a crafted project's preset URL
+// may have thousands.
 namespace FileUrls
 {
-// True when each level of the path that the text's escapes decode to is a name
-// JUCE reads safely (Utf8Text::juceReadsSafely). juce::URL escapes every byte
-// of a file's path, and the preset folders list no name that fails, so a URL
-// that fails this was made by hand; JUCE would write past its Strings' ends.
-bool levelsReadSafely (const juce::String& urlText);
+// The path that juce::URL (urlText).getLocalFile() names, as bytes, for the
+// text of a URL without its query. Empty for a URL of another scheme, and for
+// a path that JUCE would take relative to the working directory or a home
+// folder ("~" left after its ".." levels) when its bytes are not text.
+std::string pathOf (const juce::String& urlText);
 
-// What url.getLocalFile() returns, for a URL whose scheme is "file"; no file
-// for a URL whose levels JUCE would misread.
-juce::File localFileOf (const juce::URL& url);
-
-// What juce::URL (file).toString (false) returns.
-juce::String textOf (const juce::File& file);
+// What juce::URL (juce::File (path)).toString (false) gives: each byte of each
+// level escaped as it is. Empty for an empty path.
+juce::String textOf (const std::string& path);
 } // namespace FileUrls

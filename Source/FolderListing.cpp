@@ -1,7 +1,5 @@
 #include "FolderListing.h"
 
-#include "Utf8Text.h"
-
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -9,11 +7,15 @@
 
 namespace
 {
-std::vector<juce::File> list (const juce::File& folder, bool wantFolders, const char* wildcard)
+std::vector<std::string> list (const std::string& folder, bool wantFolders, const char* wildcard)
 {
-    std::vector<juce::File> found;
-    const auto path = juce::File::addTrailingSeparator (folder.getFullPathName());
-    auto* dir = ::opendir (path.toRawUTF8());
+    std::vector<std::string> found;
+
+    if (folder.empty())
+        return found;
+
+    const auto parent = folder.back() == '/' ? folder : folder + '/';
+    auto* dir = ::opendir (parent.c_str());
 
     if (dir == nullptr)
         return found;
@@ -21,21 +23,18 @@ std::vector<juce::File> list (const juce::File& folder, bool wantFolders, const 
     while (const auto* entry = ::readdir (dir))
     {
         const auto* name = entry->d_name;
-        const auto length = std::strlen (name);
 
-        if (std::strspn (name, ".") == length || ::fnmatch (wildcard, name, FNM_CASEFOLD) != 0
-            || ! Utf8Text::juceReadsSafely (name, length))
+        if (std::strspn (name, ".") == std::strlen (name) || ::fnmatch (wildcard, name, FNM_CASEFOLD) != 0)
             continue;
 
-        const auto file =
-            juce::File::createFileWithoutCheckingPath (path + juce::String::fromUTF8 (name, (int) length));
+        auto path = parent + name;
         struct stat info
         {
         };
-        const bool isFolder = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+        const bool isFolder = ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
 
         if (isFolder == wantFolders)
-            found.push_back (file);
+            found.push_back (std::move (path));
     }
 
     ::closedir (dir);
@@ -45,13 +44,25 @@ std::vector<juce::File> list (const juce::File& folder, bool wantFolders, const 
 
 namespace FolderListing
 {
-std::vector<juce::File> folders (const juce::File& folder)
+std::vector<std::string> folders (const std::string& folder)
 {
     return list (folder, true, "*");
 }
 
-std::vector<juce::File> nonFolders (const juce::File& folder, const char* wildcard)
+std::vector<std::string> nonFolders (const std::string& folder, const char* wildcard)
 {
     return list (folder, false, wildcard);
+}
+
+std::string_view nameOf (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+    return std::string_view (path).substr (slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::string_view withoutExtension (std::string_view name)
+{
+    const auto dot = name.rfind ('.');
+    return dot != std::string_view::npos && dot > 0 ? name.substr (0, dot) : name;
 }
 } // namespace FolderListing

@@ -74,7 +74,7 @@ private:
         const auto* zero = static_cast<const char*> (std::memchr (pos, 0, left()));
 
         if (zero == nullptr || zero == pos || ++names > JucePrivateData::maxNames
-            || ! Utf8Text::juceReadsSafely (pos, static_cast<std::size_t> (zero - pos)))
+            || ! Utf8Text::isText (pos, static_cast<std::size_t> (zero - pos)))
             return false;
 
         pos = zero + 1;
@@ -116,7 +116,7 @@ private:
             }
             case 5: // string: a String of the bytes up to a zero
                 return numBytes - 1 <= static_cast<std::int64_t> (left())
-                       && Utf8Text::juceReadsSafely (pos, ::strnlen (pos, static_cast<std::size_t> (numBytes - 1)))
+                       && Utf8Text::isText (pos, ::strnlen (pos, static_cast<std::size_t> (numBytes - 1)))
                        && skip (numBytes - 1);
             default:
                 return skip (numBytes - 1); // binary, others skipped

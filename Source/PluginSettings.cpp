@@ -116,10 +116,9 @@ juce::var readSettings (const juce::File& file)
 {
     const auto bytes = RegularFile::read (file, maxSettingsFileBytes);
 
-    // The user folder's path is the text that matters: bytes JUCE would
-    // misread make the file unreadable rather than a path to somewhere else.
-    if (! bytes.has_value()
-        || ! Utf8Text::juceReadsSafely (static_cast<const char*> (bytes->getData()), bytes->getSize()))
+    // JSON is text. The user folder's path is what matters: bytes that are not
+    // text make the file unreadable rather than a path JUCE would misread.
+    if (! bytes.has_value() || ! Utf8Text::isText (static_cast<const char*> (bytes->getData()), bytes->getSize()))
         return {};
 
     return juce::JSON::parse (prepareForParsing (bytes->toString()));

@@ -6,6 +6,7 @@
 #include "PluginSettings.h"
 #include "PresetXml.h"
 #include "RegularFile.h"
+#include "Utf8Text.h"
 
 #include <BinaryData.h>
 
@@ -161,11 +162,14 @@ PresetBrowser::~PresetBrowser()
 juce::URL PresetBrowser::normalised (const juce::URL& url)
 {
     // The preset URL comes from a project state: only a file URL with an
-    // absolute path names a preset; anything else matches no entry.
-    if (! url.isLocalFile() || ! url.toString (false).startsWith ("file:///"))
+    // absolute path names a preset; anything else matches no entry. Its path
+    // stays bytes: the names it holds need not be text.
+    const auto text = url.toString (false);
+
+    if (! text.startsWith ("file:///"))
         return {};
 
-    return juce::URL::createWithoutParsing (FileUrls::textOf (FileUrls::localFileOf (url)));
+    return juce::URL::createWithoutParsing (FileUrls::textOf (FileUrls::pathOf (text)));
 }
 
 //==============================================================================
@@ -183,10 +187,9 @@ void PresetBrowser::refreshPresetList (bool)
     lastId = firstPresetId;
     rememberedId = 0;
 
-    addPresetFolder (factoryPresetsPath, "Factory");
-
-    const auto userFolder = userPresetFolder();
-    addPresetFolder (userFolder.getFullPathName(), "User");
+    const auto current = currentPresetURL.toString (false);
+    addPresetFolder (factoryPresetsPath.toStdString(), "Factory", current);
+    addPresetFolder (userPresetFolder().getFullPathName().toStdString(), "User", current);
 
     lastId = lastId - 1;
 
@@ -219,50 +222,48 @@ juce::File PresetBrowser::userPresetFolder() const
     return folder;
 }
 
-void PresetBrowser::addPresetFolder (const juce::String& folderPath, const juce::String& title)
+void PresetBrowser::addPresetFolder (const std::string& folder, const juce::String& title, const juce::String& current)
 {
     comboBox->addSectionHeading (title);
 
-    if (! juce::File::isAbsolutePath (folderPath))
-        return;
-
-    const juce::File folder (folderPath);
-
-    if (! folder.isDirectory())
+    if (folder.empty() || folder[0] != '/')
         return;
 
     for (const auto& subFolder : FolderListing::folders (folder))
     {
         juce::PopupMenu subMenu;
-        addPresetFiles (subFolder, subMenu);
-        comboBox->getRootMenu()->addSubMenu (subFolder.getFileName(), subMenu, true);
+        addPresetFiles (subFolder, subMenu, current);
+        comboBox->getRootMenu()->addSubMenu (Utf8Text::readable (FolderListing::nameOf (subFolder)), subMenu, true);
     }
 
-    addPresetFiles (folder, *comboBox->getRootMenu());
+    addPresetFiles (folder, *comboBox->getRootMenu(), current);
 }
 
-void PresetBrowser::addPresetFiles (const juce::File& folder, juce::PopupMenu& menu)
+void PresetBrowser::addPresetFiles (const std::string& folder, juce::PopupMenu& menu, const juce::String& current)
 {
-    for (const auto& file : FolderListing::nonFolders (folder, "*.xml"))
+    for (const auto& path : FolderListing::nonFolders (folder, "*.xml"))
     {
+        const auto name = FolderListing::nameOf (path);
+
         // Only regular files: a pipe named like a preset would block the reader.
-        if (! RegularFile::exists (file) || file.getFileName().startsWithChar ('.'))
+        if (name[0] == '.' || ! RegularFile::exists (path))
             continue;
 
         const juce::MessageManagerLock lock;
 
         // Preset files come from anywhere: parsed with a size cap and no DTDs.
-        if (PresetXml::parseFile (file) == nullptr)
+        if (PresetXml::parseFile (path) == nullptr)
             continue;
 
-        menu.addItem (lastId, file.getFileNameWithoutExtension(), true, false);
+        menu.addItem (lastId, Utf8Text::readable (FolderListing::withoutExtension (name)), true, false);
 
-        const juce::URL url (file);
+        // The URL escapes every byte of the path, so its text is ASCII whatever the name.
+        const auto url = FileUrls::textOf (path);
 
-        if (url == currentPresetURL)
+        if (url == current)
             rememberedId = lastId;
 
-        presetURLs.add (url.toString (false));
+        presetURLs.add (url);
         ++presetCount;
         ++lastId;
     }
@@ -278,7 +279,8 @@ int PresetBrowser::idOf (const juce::URL& preset) const
     if (index >= 0)
         return firstPresetId + index;
 
-    const auto name = FileUrls::localFileOf (preset).getFileNameWithoutExtension();
+    const auto path = FileUrls::pathOf (preset.toString (false));
+    const auto name = Utf8Text::readable (FolderListing::withoutExtension (FolderListing::nameOf (path)));
 
     if (name.isEmpty())
         return 0;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 // Flat dark-teal combo box without an arrow of its own (the browser's arrow
 // buttons sit over its right end), a dark-teal popup and a dot as the tick.
 class PresetBrowserLookAndFeel : public juce::LookAndFeel_V4
@@ -87,8 +89,10 @@ private:
 
     static juce::URL normalised (const juce::URL& url);
 
-    void addPresetFolder (const juce::String& folderPath, const juce::String& title);
-    void addPresetFiles (const juce::File& folder, juce::PopupMenu& menu);
+    // Folders are given by the bytes of their paths; current is the text of
+    // the URL whose entry a build selects.
+    void addPresetFolder (const std::string& folder, const juce::String& title, const juce::String& current);
+    void addPresetFiles (const std::string& folder, juce::PopupMenu& menu, const juce::String& current);
     juce::File userPresetFolder() const;
     int idOf (const juce::URL& preset) const;
     void selectNext();

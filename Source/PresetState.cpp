@@ -138,10 +138,14 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
     // saved after this load must load again.
     const auto urlText = element->getStringAttribute ("presetURL", defaultPresetURL.toString (false));
 
-    if (! PresetXml::presetUrlWithinBounds (urlText) || ! FileUrls::levelsReadSafely (urlText))
+    if (! PresetXml::presetUrlWithinBounds (urlText))
         return false;
 
-    const juce::URL url (urlText);
+    // juce::URL would decode a query or an anchor into Strings, whatever bytes
+    // they escape, and keeps neither in the URL's text: the text before them
+    // is the URL that is kept.
+    const auto queryStart = urlText.indexOfAnyOf ("?#");
+    const juce::URL url (queryStart >= 0 ? urlText.substring (0, queryStart) : urlText);
 
     if (! PresetXml::staysReadableWhenWritten (url.toString (false)))
         return false;
@@ -194,16 +198,17 @@ bool AnveloraAudioProcessor::loadPreset (const juce::URL& url, bool)
     if (url.isEmpty())
         return false;
 
-    const auto file = url.getLocalFile();
+    // The path's bytes as they are: a preset's name need not be text.
+    const auto path = FileUrls::pathOf (url.toString (false));
 
     // A pipe or device named like a preset is no preset file; opening it could block.
-    if (! RegularFile::exists (file))
+    if (! RegularFile::exists (path))
     {
         showHint ("This is not an Anvelora Preset File");
         return false;
     }
 
-    const auto element = PresetXml::parseFile (file);
+    const auto element = PresetXml::parseFile (path);
 
     if (element == nullptr)
     {

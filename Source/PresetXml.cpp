@@ -308,9 +308,9 @@ Document parseText (const juce::String& text)
     return Document (juce::XmlDocument::parse (text).release(), DropNames { guard.namesRead() > maxNamesKept });
 }
 
-Document parseFile (const juce::File& file)
+Document parseFile (const std::string& path)
 {
-    const auto bytes = RegularFile::read (file, maxPresetFileBytes);
+    const auto bytes = RegularFile::read (path, maxPresetFileBytes);
 
     if (! bytes.has_value())
         return nullptr;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // Preset files and project states come from outside: a downloaded preset or a
 // shared project. JUCE's XML parser expands DTD entities, can pull in other
 // files, recurses once per nesting level and quietly keeps what it read of a
@@ -47,10 +49,10 @@ using Document = std::unique_ptr<juce::XmlElement, DropNames>;
 // above) or whose root element is not closed (a document cut short).
 Document parseText (const juce::String& text);
 
-// The parsed document element of a preset file, or null when the file is
-// missing, not a regular file, too large, unreadable or not plain XML. A
-// UTF-8 byte-order mark before the text is skipped.
-Document parseFile (const juce::File& file);
+// The parsed document element of the preset file at this path (its bytes),
+// or null when the file is missing, not a regular file, too large, unreadable
+// or not plain XML. A UTF-8 byte-order mark before the text is skipped.
+Document parseFile (const std::string& path);
 
 // Unpacks JUCE's binary XML form (as written by copyXmlToBinary), or null;
 // also null when the blob is shorter than its length field says.

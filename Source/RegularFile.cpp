@@ -32,23 +32,27 @@ private:
 
 namespace RegularFile
 {
-bool exists (const juce::File& file)
+bool exists (const std::string& path)
 {
     struct stat info
     {
     };
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBytes)
+bool exists (const juce::File& file)
 {
-    if (maxBytes < 0 || ! exists (file))
+    return exists (file.getFullPathName().toStdString());
+}
+
+std::optional<juce::MemoryBlock> read (const std::string& path, juce::int64 maxBytes)
+{
+    if (maxBytes < 0 || ! exists (path))
         return std::nullopt;
 
     // The path may have been swapped for a pipe since the check: open without
     // blocking and look at what was actually opened.
-    const ScopedDescriptor in (
-        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const ScopedDescriptor in (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info
     {
     };
@@ -91,5 +95,10 @@ std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBy
 
     bytes.setSize (total);
     return bytes;
+}
+
+std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBytes)
+{
+    return read (file.getFullPathName().toStdString(), maxBytes);
 }
 } // namespace RegularFile

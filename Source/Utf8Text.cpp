@@ -1,5 +1,7 @@
 #include "Utf8Text.h"
 
+#include <algorithm>
+
 namespace
 {
 bool isContinuation (unsigned char byte)
@@ -7,22 +9,12 @@ bool isContinuation (unsigned char byte)
     return (byte & 0xc0) == 0x80;
 }
 
-// How many bytes JUCE's reader takes a lead byte to announce after it.
-int announcedAfter (unsigned char lead)
-{
-    if (lead < 0xc0)
-        return 0;
-
-    return lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
-}
-
-// What CharPointer_UTF8 decodes from a lead byte that no continuation byte
-// follows: the bits its mask keeps. Zero ends JUCE's count of the text there.
-bool decodesAloneToNonZero (unsigned char byte)
-{
-    const unsigned char mask = byte < 0xc0 ? 0x7f : (byte < 0xe0 ? 0x1f : (byte < 0xf0 ? 0x0f : 0x07));
-    return (byte & mask) != 0;
-}
+// Windows-1252's characters for 0x80 to 0x9f; its undefined bytes give U+FFFD.
+constexpr juce::juce_wchar windows1252High[32] = {
+    0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd, 0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
+};
 } // namespace
 
 namespace Utf8Text
@@ -69,48 +61,69 @@ int characterLength (const char* p) noexcept
     return 1 + extra;
 }
 
-bool juceReadsSafely (const char* bytes, std::size_t size) noexcept
+bool isText (const char* bytes, std::size_t size) noexcept
 {
-    // The bytes need no terminator: a character is read only once every byte
-    // its lead announces is known to lie inside them.
     const auto* p = bytes;
     const auto* const end = bytes + size;
 
     while (p < end)
     {
-        const auto byte = (unsigned char) *p;
-
-        if (byte < 0x80)
+        // ASCII, nearly every name, without the call.
+        if ((unsigned char) (*p - 1) < 0x7f)
         {
             ++p;
             continue;
         }
 
-        const auto announced = announcedAfter (byte);
+        // characterLength stops at a zero, so it never reads past a terminated
+        // text; bytes that are not terminated end inside a character only when
+        // the character would have to run past them.
+        const auto announced = (unsigned char) *p >= 0xf0 ? 4 : ((unsigned char) *p >= 0xe0 ? 3 : 2);
 
-        if (end - p <= announced)
-            return false; // JUCE would step over the end
+        if (end - p < announced && (unsigned char) *p >= 0xc2)
+            return false;
 
         const auto length = characterLength (p);
 
-        if (length > 0)
-        {
-            p += length;
-            continue;
-        }
-
-        // A lone byte: JUCE reads it as one character when no continuation
-        // byte follows; any that does would be read as part of it.
-        if ((announced > 0 && isContinuation ((unsigned char) p[1])) || ! decodesAloneToNonZero (byte))
+        if (length == 0)
             return false;
 
-        for (int i = 1; i <= announced; ++i)
-            if (p[i] == 0)
-                return false;
-
-        ++p;
+        p += length;
     }
 
     return true;
+}
+
+juce::String readable (std::string_view bytes)
+{
+    if (isText (bytes))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    juce::String text;
+    text.preallocateBytes (bytes.size() * 3);
+    std::size_t i = 0;
+
+    while (i < bytes.size())
+    {
+        // The first character, or none, that lies wholly inside the bytes.
+        char character[5] {};
+        const auto room = std::min<std::size_t> (4, bytes.size() - i);
+        std::copy_n (bytes.data() + i, room, character);
+        const auto length = (std::size_t) characterLength (character);
+
+        if (length > 0)
+        {
+            text += juce::String::fromUTF8 (character, (int) length);
+            i += length;
+            continue;
+        }
+
+        const auto byte = (unsigned char) bytes[i++];
+
+        if (byte >= 0x80)
+            text += juce::String::charToString (byte < 0xa0 ? windows1252High[byte - 0x80] : (juce::juce_wchar) byte);
+    }
+
+    return text;
 }
 } // namespace Utf8Text

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <cstddef>
+#include <juce_core/juce_core.h>
 
-// juce::String keeps the UTF-8 bytes it is given as they are, but measures and
-// walks them as the characters its CharPointer_UTF8 decodes. An overlong form
-// ("\xC0\xAF" for '/') decodes to a character shorter than its bytes, and a few
-// bytes (0x80, or 0xC0 alone) decode to a zero: stock JUCE then writes past a
-// String's block (our build allocates for the bytes), and its path functions
-// read the overlong '/' inside a name as a separator. Bytes from outside (a project's preset URL,
-// the names in the preset folders, the settings file) become a String only
-// once they pass here.
+#include <cstddef>
+#include <string_view>
+
+// juce::String keeps the UTF-8 bytes it is given but walks them as the
+// characters its CharPointer_UTF8 decodes, and it misreads bytes that are not
+// UTF-8: an overlong "\xC0\xAF" and a lone 0xAF both read as '/', 0xAE as '.'.
+// Its path functions then split names where no '/' is and write past their
+// copies. So bytes from outside (file names, a project's preset URL decoded,
+// the settings file, the wrapper's private data) become a String only when
+// they are text; anything else stays bytes.
 namespace Utf8Text
 {
 // The length (1 to 4) of the well-formed character at p in its shortest form,
@@ -17,12 +19,18 @@ namespace Utf8Text
 // code points past U+10FFFF are not well formed.
 int characterLength (const char* p) noexcept;
 
-// True when JUCE reads these bytes back as exactly as many bytes: each is part
-// of a well-formed character, or a lone byte above 0x7f that JUCE reads as one
-// character of its own (a Latin-1 letter written by a program that does not
-// use UTF-8, followed by no byte of 0x80 to 0xbf), never as a zero. JUCE steps
-// over a lead byte and as many bytes as it announces without looking at them,
-// so those bytes must be there, none of them a zero (a String's end). A zero
-// byte itself is read as the end by every part of JUCE alike.
-bool juceReadsSafely (const char* bytes, std::size_t size) noexcept;
+// True when the bytes are text: well-formed characters in their shortest form
+// and no zero.
+bool isText (const char* bytes, std::size_t size) noexcept;
+inline bool isText (std::string_view bytes) noexcept
+{
+    return isText (bytes.data(), bytes.size());
+}
+
+// Any bytes as a text to show: its characters as they are, and every byte that
+// is not part of one read as Windows-1252 (Latin-1 with printable characters
+// in 0x80 to 0x9f), which is what names from older systems most often are.
+// The five bytes that code page leaves undefined show as U+FFFD, a zero as
+// nothing.
+juce::String readable (std::string_view bytes);
 } // namespace Utf8Text

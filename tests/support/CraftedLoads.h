@@ -127,12 +127,10 @@ struct PresetUrl
 {
     const char* name;
     juce::String url; // as XML attribute text
-    bool accepted;
 };
 
-// Preset URLs whose escapes decode to bytes that JUCE misreads (refused) or
-// reads back as they are (loaded as ever): juce::URL escapes every byte of a
-// real path, UTF-8 or not.
+// Preset URLs whose escapes decode to bytes that are not text, which JUCE
+// misreads: juce::URL escapes every byte of a real path, UTF-8 or not.
 inline std::vector<PresetUrl> presetUrlsOfOutsideBytes()
 {
     // "file:///", `count` escaped forms, ".xml"; count 0: as many as fit the bound.
@@ -145,21 +143,20 @@ inline std::vector<PresetUrl> presetUrlsOfOutsideBytes()
     };
 
     return {
-        { "overlong '/' in two bytes", of ("%C0%AF", 24), false },
-        { "overlong '/' in two bytes, at the bound", of ("%C0%AF", 0), false },
-        { "overlong '/' in three bytes", of ("%E0%80%AF", 24), false },
-        { "overlong '/' in three bytes, at the bound", of ("%E0%80%AF", 0), false },
-        { "overlong '/' in four bytes", of ("%F0%80%80%AF", 24), false },
-        { "overlong '/' in four bytes, at the bound", of ("%F0%80%80%AF", 0), false },
-        { "overlong '\\'", of ("%C1%9C", 200), false },
-        { "overlong 'A'", of ("%C1%81", 100), false },
-        { "a byte read as a zero", "file:///tmp/a%80b.xml", false },
-        { "a lead byte at a level's end", "file:///tmp/Caf%E9/a.xml", false },
-        { "Latin-1, as juce::URL writes a real file's name", "file:///tmp/Caf%E9%20cr%E8me.xml", true },
-        { "200 Latin-1 letters", of ("%E9", 200), true },
-        { "lone continuation bytes", "file:///tmp/%81%BF.xml", true },
-        { "0xff", "file:///tmp/%FF.xml", true },
-        { "UTF-8", "file:///tmp/caf%C3%A9.xml", true },
+        { "overlong '/' in two bytes", of ("%C0%AF", 24) },
+        { "overlong '/' in two bytes, at the bound", of ("%C0%AF", 0) },
+        { "overlong '/' in three bytes", of ("%E0%80%AF", 24) },
+        { "overlong '/' in three bytes, at the bound", of ("%E0%80%AF", 0) },
+        { "overlong '/' in four bytes", of ("%F0%80%80%AF", 24) },
+        { "overlong '/' in four bytes, at the bound", of ("%F0%80%80%AF", 0) },
+        { "overlong '\\'", of ("%C1%9C", 200) },
+        { "overlong 'A'", of ("%C1%81", 100) },
+        { "lone continuation bytes JUCE reads as \"../\"", "file:///tmp/a/%AE%AE%AFTube.xml" },
+        { "a byte JUCE reads as a zero", "file:///tmp/a%80b.xml" },
+        { "a lead byte at a level's end", "file:///tmp/Caf%E9/a.xml" },
+        { "Latin-1, as juce::URL writes a real file's name", "file:///tmp/Caf%E9%20cr%E8me.xml" },
+        { "200 Latin-1 letters", of ("%E9", 200) },
+        { "0xff", "file:///tmp/%FF.xml" },
     };
 }
 

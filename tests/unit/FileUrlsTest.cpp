@@ -1,9 +1,14 @@
-// File URLs turned into files and back, as JUCE does it but in linear time.
+// File URLs turned into paths and back, as JUCE does it but byte for byte
+// and in linear time.
 
 #include "CraftedLoads.h"
 #include "FileUrls.h"
+#include "OutsideNames.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 // Every shape of URL a project state may name: each must give exactly what
 // JUCE's own conversions give, for the preset menu to find the same preset.
@@ -48,11 +53,13 @@ TEST (FileUrls, GiveWhatJuceGives)
         const juce::URL url (text);
         ASSERT_TRUE (url.isLocalFile());
         const auto file = url.getLocalFile();
-        EXPECT_EQ (FileUrls::localFileOf (url).getFullPathName(), file.getFullPathName());
-        EXPECT_EQ (FileUrls::textOf (file), juce::URL (file).toString (false));
+        const auto path = FileUrls::pathOf (url.toString (false));
+        EXPECT_EQ (path, file.getFullPathName().toStdString());
+        EXPECT_EQ (FileUrls::textOf (path), juce::URL (file).toString (false));
     }
 
-    EXPECT_EQ (FileUrls::textOf (juce::File()), juce::URL (juce::File()).toString (false));
+    EXPECT_EQ (FileUrls::textOf (""), juce::URL (juce::File()).toString (false));
+    EXPECT_EQ (FileUrls::pathOf ("http://example.com/a.xml"), "");
 }
 
 // URLs made of the pieces on which JUCE's parsing of paths turns: empty,
@@ -73,31 +80,89 @@ TEST (FileUrls, GiveWhatJuceGivesForRandomPieces)
 
         SCOPED_TRACE (text.toStdString());
         const juce::URL url (text);
+        const auto path = FileUrls::pathOf (url.toString (false));
+
+        // Pieces may join into escapes of bytes that are no text ("%" "a"
+        // "b.xml"), which JUCE misreads: the URL of those bytes is only
+        // checked to be what it gives again, as the menu's matching needs.
+        if (! Utf8Text::isText (path))
+        {
+            const auto normalised = FileUrls::textOf (path);
+            ASSERT_EQ (FileUrls::textOf (FileUrls::pathOf (normalised)), normalised);
+            continue;
+        }
+
         const auto file = url.getLocalFile();
-        ASSERT_EQ (FileUrls::localFileOf (url).getFullPathName(), file.getFullPathName());
-        ASSERT_EQ (FileUrls::textOf (file), juce::URL (file).toString (false));
+        ASSERT_EQ (path, file.getFullPathName().toStdString());
+        ASSERT_EQ (FileUrls::textOf (path), juce::URL (file).toString (false));
     }
 }
 
-// A URL whose escapes decode to bytes that JUCE misreads names no file (JUCE
-// itself would write past its strings); one that JUCE reads back gives what
-// JUCE gives.
-TEST (FileUrls, NoFileOfBytesJuceMisreads)
+namespace
 {
-    for (const auto& row : anvelora::test::crafted::presetUrlsOfOutsideBytes())
-    {
-        SCOPED_TRACE (row.name);
-        const juce::URL url (row.url);
-        EXPECT_EQ (FileUrls::levelsReadSafely (row.url), row.accepted);
+juce::String withLowerCaseEscapes (const juce::String& text)
+{
+    auto bytes = text.toStdString();
 
-        if (row.accepted)
-            EXPECT_EQ (FileUrls::localFileOf (url).getFullPathName(), url.getLocalFile().getFullPathName());
-        else
-            EXPECT_EQ (FileUrls::localFileOf (url), juce::File());
+    for (auto at = bytes.find ('%'); at != std::string::npos && at + 2 < bytes.size(); at = bytes.find ('%', at + 1))
+        for (auto i = at + 1; i <= at + 2; ++i)
+            bytes[i] = (char) std::tolower ((unsigned char) bytes[i]);
+
+    return bytes;
+}
+} // namespace
+
+// A path's bytes that are not text pass through as they are: escaped byte
+// for byte into a URL's text, decoded back into the same bytes, and never
+// split or joined where JUCE would read a '/' or a '.'. Where JUCE reads the
+// bytes back as they are, its URL's text is the same.
+TEST (FileUrls, PathsOfAnyBytesStayTheirBytes)
+{
+    const std::string folder = "/tmp/presets";
+
+    for (const auto& name : anvelora::test::outside::names())
+    {
+        SCOPED_TRACE (name.description);
+        const auto path = folder + "/" + name.relativePath;
+        const auto text = FileUrls::textOf (path);
+        EXPECT_EQ (text.toStdString(), "file://" + folder + name.urlTail);
+        EXPECT_EQ (FileUrls::pathOf (text), path);
+        EXPECT_EQ (FileUrls::pathOf (withLowerCaseEscapes (text)), path);
+
+        if (name.juceReadsBack)
+        {
+            EXPECT_EQ (juce::URL (juce::File (juce::String::fromUTF8 (path.c_str()))).toString (false), text);
+        }
     }
 
-    // Each level on its own: the bytes of two levels never make one character.
-    EXPECT_FALSE (FileUrls::levelsReadSafely ("file:///a%C3/%A9.xml"));
-    EXPECT_FALSE (FileUrls::levelsReadSafely ("file:///a%C3%2F%A9.xml"));
-    EXPECT_TRUE (FileUrls::levelsReadSafely ("file:///a%C3%A9/b.xml"));
+    struct Row
+    {
+        const char* url;
+        std::string path;
+    };
+
+    const Row rows[] = {
+        // JUCE reads the first as /tmp/a/../Tube.xml, that is /tmp/Tube.xml.
+        { "file:///tmp/a/%AE%AE%AFTube.xml", "/tmp/a/\xae\xae\xafTube.xml" },
+        { "file:///tmp/%C0%AF%C0%AF/x.xml", "/tmp/\xc0\xaf\xc0\xaf/x.xml" },
+        // Real '/', '.' and ".." levels are what they are, bytes or not.
+        { "file:///tmp/%E9/../%F8%2Fx/./y.xml", "/tmp/\xf8/x/y.xml" },
+        { "file:///tmp//%E9///", "/tmp/\xe9" },
+        // A zero ends a level, as it ends JUCE's String of it.
+        { "file:///tmp/%E9%00%E9/y.xml", "/tmp/\xe9/y.xml" },
+        // Bytes that are not text never reach JUCE's parsing of a relative
+        // or "~" path: they name nothing.
+        { "file:///../%E9.xml", "" },
+        { "file:///../~%E9/a.xml", "" },
+        { "file:///../~/a.xml", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("a.xml")
+                                    .getFullPathName()
+                                    .toStdString() },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.url);
+        EXPECT_EQ (FileUrls::pathOf (row.url), row.path);
+    }
 }

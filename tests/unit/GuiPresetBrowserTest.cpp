@@ -8,6 +8,7 @@
 #include "Constants.h"
 #include "CraftedLoads.h"
 #include "HostileXml.h"
+#include "OutsideNames.h"
 #include "PluginSettings.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -304,8 +306,9 @@ TEST_F (GuiPresetBrowser, SelectsTheCurrentPresetByItsFileThenByItsName)
         { "file URL with a host", juce::URL ("file://somehost/A.xml"), {} },
         { "no URL", juce::URL(), {} },
         // From a crafted project state. JUCE's own getLocalFile never returns
-        // on the first, and takes about a second on the second.
-        { "escapes that decode to no UTF-8, then an empty level", juce::URL ("file:///%C3//A.xml"), {} },
+        // on the first, and takes about a second on the second. The first
+        // names an A.xml elsewhere, by bytes that are not text.
+        { "escapes that decode to no text, then an empty level", juce::URL ("file:///%C3//A.xml"), "A" },
         { "thousands of levels",
           juce::URL (anvelora::test::crafted::presetUrl (PresetXml::maxPresetUrlLevels, PresetXml::maxPresetUrlBytes)),
           {} },
@@ -684,11 +687,13 @@ protected:
         juce::File (settingsFilePath).deleteFile();
     }
 
-    void writePreset (const std::string& relativePath)
+    void writePreset (const std::string& relativePath, float drive)
     {
         const auto path = userPath + "/" + relativePath;
         std::filesystem::create_directories (std::filesystem::path (path).parent_path());
-        std::ofstream (path, std::ios::binary) << validPreset.toStdString();
+        std::ofstream (path, std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ANVELORAV1SETTINGS PluginVersion=\"1.1.1\" driveParam=\""
+            << drive << "\"/>\n";
     }
 
     AnveloraAudioProcessorEditor& open()
@@ -701,11 +706,11 @@ protected:
 
     juce::ComboBox& menu() { return *child<juce::ComboBox> (*editor->presetBrowser, "New Preset"); }
 
-    // The user section's entries as bytes: "name" for a preset, "folder/name"
-    // for one in a sub-folder.
-    std::multiset<std::string> userEntries()
+    // The user section's entries as shown: "name" for a preset, "folder/name"
+    // for one in a sub-folder; each with its id.
+    std::map<std::string, int> userEntries()
     {
-        std::multiset<std::string> entries;
+        std::map<std::string, int> entries;
         bool inUser = false;
 
         for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu(), false); it.next();)
@@ -718,12 +723,12 @@ protected:
 
             if (item.subMenu == nullptr)
             {
-                entries.insert (item.text.toStdString());
+                entries[item.text.toStdString()] = item.itemID;
                 continue;
             }
 
             for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu, false); inner.next();)
-                entries.insert (item.text.toStdString() + "/" + inner.getItem().text.toStdString());
+                entries[item.text.toStdString() + "/" + inner.getItem().text.toStdString()] = inner.getItem().itemID;
         }
 
         return entries;
@@ -735,6 +740,12 @@ protected:
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
+    // The URL text a preset in the user folder has, its name escaped by juce::URL.
+    juce::String urlOf (const char* tail) const
+    {
+        return juce::URL (juce::File (juce::String::fromUTF8 (userPath.c_str()))).toString (false) + tail;
+    }
+
     const std::string userPath = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                      .getChildFile ("outside presets")
                                      .getFullPathName()
@@ -742,23 +753,25 @@ protected:
     AnveloraAudioProcessor processor;
     std::unique_ptr<AnveloraAudioProcessorEditor> editor;
 };
+
+float driveOf (size_t row)
+{
+    return 0.05f * (float) (row + 1);
+}
 } // namespace
 
-// A project's preset URL whose escapes decode to bytes that JUCE misreads
-// crashed the host once the editor built its menu: such a state is refused
-// whole, whether the editor is open during the load or opens after it. The
-// menu keeps showing the preset in force.
-TEST_F (GuiPresetMenuOfOutsideBytes, RestoredPresetUrlsNeverCrashTheMenu)
+// A project's preset URL whose escapes decode to bytes that are not text (an
+// overlong form, lone continuation bytes JUCE reads as "../") loads its values
+// and keeps its URL, whether the editor is open during the load or opens after
+// it; no listed preset has such a name.
+TEST_F (GuiPresetMenuOfOutsideBytes, RestoredPresetUrlsOfAnyBytesLoadAndTheEditorOpens)
 {
-    const auto initial = processor.presetURL;
-
     for (const auto& row : anvelora::test::crafted::presetUrlsOfOutsideBytes())
     {
         SCOPED_TRACE (row.name);
 
         for (const bool editorOpenDuringLoad : { true, false })
         {
-            processor.presetURL = initial;
             processor.driveParam->setValueNotifyingHost (0.4f);
 
             if (editorOpenDuringLoad)
@@ -773,58 +786,57 @@ TEST_F (GuiPresetMenuOfOutsideBytes, RestoredPresetUrlsNeverCrashTheMenu)
                 open();
             }
 
-            EXPECT_EQ (processor.presetURL.toString (false), row.accepted ? row.url : initial.toString (false));
-            EXPECT_FLOAT_EQ (processor.driveParam->getValue(), row.accepted ? 0.75f : 0.4f);
-            // No listed preset has these names; the initial preset is listed.
-            EXPECT_EQ (menu().getText(), row.accepted ? juce::String() : juce::String ("Tube Warmth_2"));
+            EXPECT_EQ (processor.presetURL.toString (false), row.url);
+            EXPECT_FLOAT_EQ (processor.driveParam->getValue(), 0.75f);
+            EXPECT_EQ (menu().getText(), juce::String());
             editor.reset();
         }
     }
 }
 
-// A preset file or folder whose name JUCE misreads is left out of the menu,
-// as a damaged preset is; Latin-1 names are listed as JUCE reads them, and a
-// state naming one selects it. The arrows, Save Preset As and the about page
-// work as ever beside them.
-TEST_F (GuiPresetMenuOfOutsideBytes, NamesJuceMisreadsAreLeftOutOfTheMenu)
+// Names that are not text (Latin-1, Windows-1252, bytes JUCE misreads, random
+// bytes) work like any other: each is listed under a readable name, loads by
+// its bytes, is stepped through by the arrows and ticked while in force, and a
+// state naming it by the URL text JUCE writes of it selects it. Save Preset As
+// and the about page work beside them.
+TEST_F (GuiPresetMenuOfOutsideBytes, NamesOfAnyBytesAreListedAndLoadByTheirBytes)
 {
-    std::string overlong;
-    for (int i = 0; i < 40; ++i)
-        overlong += "\xc0\xaf";
+    const auto names = anvelora::test::outside::names();
+    std::map<std::string, float> driveByUrl;
+    std::map<std::string, int> expected;
 
-    writePreset ("Plain.xml");
-    writePreset (overlong + ".xml");
-    writePreset (overlong + "/Inside.xml");
-    writePreset ("\xc1\x81.xml"); // a short overlong 'A'
-    writePreset ("a\x80"
-                 "b.xml");
-    writePreset ("Caf\xe9 cr\xe8me.xml");
-    writePreset ("\xc9t\xe9 2/Soleil.xml");
-
-    const juce::File latin1 (juce::String::fromUTF8 ((userPath + "/Caf\xe9 cr\xe8me.xml").c_str()));
-    restore (juce::URL (latin1).toString (false));
-    ASSERT_EQ (processor.presetURL.toString (false), juce::URL (latin1).toString (false));
-
-    // Latin-1 names as JUCE reads them: its String functions step over a
-    // lead byte's announced bytes, so even the extension may stay.
-    const auto asJuceReads = [this] (const std::string& relativePath)
+    for (size_t i = 0; i < names.size(); ++i)
     {
-        return juce::File (juce::String::fromUTF8 ((userPath + "/" + relativePath).c_str()))
-            .getFileNameWithoutExtension()
-            .toStdString();
-    };
+        writePreset (names[i].relativePath, driveOf (i));
+        driveByUrl[urlOf (names[i].urlTail).toStdString()] = driveOf (i);
+        expected[names[i].shown] = 0;
+    }
 
     open();
-    EXPECT_EQ (userEntries(), (std::multiset<std::string> { "Plain", asJuceReads ("Caf\xe9 cr\xe8me.xml"),
-                                                            asJuceReads ("\xc9t\xe9 2") + "/"
-                                                                + asJuceReads ("\xc9t\xe9 2/Soleil.xml") }));
-    EXPECT_EQ (menu().getText().toStdString(), asJuceReads ("Caf\xe9 cr\xe8me.xml"));
+    auto listed = userEntries();
+    ASSERT_EQ (listed.size(), expected.size());
 
-    // The arrows step through every listed preset, each loading. JUCE
-    // misplaces the path levels of a file in a Latin-1 sub-folder, as it always
-    // has, so that one does not load: the arrows are tried without it.
-    std::filesystem::remove_all (userPath + "/\xc9t\xe9 2");
-    open();
+    for (const auto& entry : expected)
+        EXPECT_EQ (listed.count (entry.first), 1u) << entry.first;
+
+    // States naming each file, as juce::URL writes its URL: their values load
+    // and the entry is ticked, with the editor open and once it opens again.
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.description);
+        const auto url = urlOf (name.urlTail);
+        restore (url);
+        settle();
+        EXPECT_EQ (processor.presetURL.toString (false), url);
+        EXPECT_FLOAT_EQ (processor.driveParam->getValue(), 0.75f);
+        EXPECT_EQ (menu().getSelectedId(), listed[name.shown]);
+
+        open();
+        EXPECT_EQ (menu().getSelectedId(), listed[name.shown]);
+    }
+
+    // The arrows step through every preset, each loading its own values by
+    // its bytes and ticked while in force.
     auto* next = child<juce::DrawableButton> (*editor->presetBrowser, "next");
     ASSERT_NE (next, nullptr);
     std::set<std::string> loaded;
@@ -835,19 +847,33 @@ TEST_F (GuiPresetMenuOfOutsideBytes, NamesJuceMisreadsAreLeftOutOfTheMenu)
         const auto before = processor.presetURL;
         next->triggerClick();
         ASSERT_TRUE (guitest::runUntil ([&] { return ! (processor.presetURL == before); })) << "step " << step;
-        loaded.insert (processor.presetURL.toString (false).toStdString());
+        const auto url = processor.presetURL.toString (false).toStdString();
+        loaded.insert (url);
+
+        if (driveByUrl.count (url) > 0)
+        {
+            EXPECT_FLOAT_EQ (processor.driveParam->getValue(), driveByUrl[url]) << url;
+            EXPECT_EQ (menu().getSelectedId(), editor->presetBrowser->getCurrentId()) << url;
+        }
     }
 
-    EXPECT_EQ ((int) loaded.size(), presets);
+    for (const auto& entry : driveByUrl)
+        EXPECT_EQ (loaded.count (entry.first), 1u) << entry.first;
 
-    // Save Preset As, the dialog answering with a name in the user folder.
-    auto& e = *editor;
-    e.chooseSaveTarget = [&] (const juce::File& folder) { return juce::URL (folder.getChildFile ("Saved")); };
-    e.presetBrowser->setSelectedId (PresetBrowser::saveAsId, true);
+    // Save Preset As, the dialog answering with a name in the user folder:
+    // listed among them, ticked, and there when the editor opens again.
+    editor->chooseSaveTarget = [&] (const juce::File& folder) { return juce::URL (folder.getChildFile ("Saved")); };
+    editor->presetBrowser->setSelectedId (PresetBrowser::saveAsId, true);
     ASSERT_TRUE (guitest::runUntil ([&] { return userEntries().count ("Saved") == 1; }));
+    EXPECT_EQ (menu().getText(), juce::String ("Saved"));
+    EXPECT_EQ (userEntries().size(), expected.size() + 1);
+
+    open();
+    EXPECT_EQ (userEntries().size(), expected.size() + 1);
     EXPECT_EQ (menu().getText(), juce::String ("Saved"));
 
     // The about page opens and draws.
+    auto& e = *editor;
     e.buttonClicked (e.showAboutButton.get());
     EXPECT_TRUE (e.aboutScene->isVisible());
     EXPECT_TRUE (e.createComponentSnapshot (e.getLocalBounds()).isValid());

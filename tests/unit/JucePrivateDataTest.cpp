@@ -75,9 +75,9 @@ TEST (JucePrivateData, ReadsUpToTheBoundsAndNothingPastThem)
     EXPECT_EQ (JucePrivateData::readBypass (nullptr, 0), std::nullopt);
 }
 
-// The reader makes a String of each name and string value: bytes that JUCE
-// misreads (an overlong form) refuse the data, Latin-1 bytes are read.
-TEST (JucePrivateData, NamesAndTextsJuceMisreadsAreNotRead)
+// The reader makes a String of each name and string value: bytes that are not
+// text refuse the data. JUCE writes only text there.
+TEST (JucePrivateData, NamesAndTextsThatAreNotTextAreNotRead)
 {
     using namespace anvelora::test::crafted;
     const auto bypassOn = name ("Bypass") + count (1) + '\x02';
@@ -100,8 +100,11 @@ TEST (JucePrivateData, NamesAndTextsJuceMisreadsAreNotRead)
         { "a property's name", withName ("a\xc0\xaf"), std::nullopt },
         { "a string value", withText ("a\xe0\x80\xaf"), std::nullopt },
         { "a string value read as a zero", withText ("a\x80"), std::nullopt },
-        { "a Latin-1 name", withName ("\xc9t\xe9 2"), true },
-        { "a Latin-1 string value", withText ("\xc9t\xe9 2"), true },
+        { "a Latin-1 name", withName ("\xc9t\xe9 2"), std::nullopt },
+        { "a Latin-1 string value", withText ("\xc9t\xe9 2"), std::nullopt },
+        { "lone continuation bytes", withText ("a\xae\xaf"), std::nullopt },
+        { "a UTF-8 name", withName ("\xc3\x89t\xc3\xa9 2"), true },
+        { "a UTF-8 string value", withText ("\xc3\x89t\xc3\xa9 2"), true },
     };
 
     for (const auto& row : rows)

@@ -208,14 +208,15 @@ TEST_F (SettingsFile, LongLivedInstancesWriteTheirOwnCopy)
     EXPECT_EQ (PluginSettings().get ("PresetPathUser"), "/second");
 }
 
-// The user folder's path is the setting that matters: a file holding bytes
-// that JUCE misreads (an overlong '/' would silently name another folder, and
-// the String holding it would be written past its end) reads as unreadable
-// and is left as it is.
-TEST_F (SettingsFile, BytesJuceMisreadsReadAsUnreadable)
+// JSON is text, and the user folder's path is the setting that matters: a
+// file holding bytes that are not text (an overlong '/' or a lone 0xAF would
+// silently name another folder, as JUCE reads them) reads as unreadable and is
+// left as it is.
+TEST_F (SettingsFile, BytesThatAreNotTextReadAsUnreadable)
 {
     for (const std::string text :
-         { "{\"PresetPathUser\": \"/x\xc0\xaf..\xc0\xafy\"}", "{\"PresetPathUser\": \"/x\", \"a\": \"\x80\"}" })
+         { "{\"PresetPathUser\": \"/x\xc0\xaf..\xc0\xafy\"}", "{\"PresetPathUser\": \"/x\", \"a\": \"\x80\"}",
+           "{\"PresetPathUser\": \"/x\xae\xae\xafy\"}", "{\"PresetPathUser\": \"/Caf\xe9\"}" })
     {
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));

@@ -234,7 +234,8 @@ TEST (PresetXml, ReadsWhatJuceWritesForUs)
     for (const auto& entry : juce::RangedDirectoryIterator (anvelora::test::sourceFactoryPresets(), true, "*.xml"))
     {
         ++factoryPresets;
-        EXPECT_NE (PresetXml::parseFile (entry.getFile()), nullptr) << entry.getFile().getFullPathName();
+        EXPECT_NE (PresetXml::parseFile (entry.getFile().getFullPathName().toStdString()), nullptr)
+            << entry.getFile().getFullPathName();
     }
     EXPECT_GT (factoryPresets, 0);
 }

@@ -646,33 +646,26 @@ TEST (ProjectState, PresetUrlsWithinTheirBoundsLoadAndLoadAgainWhenSaved)
     }
 }
 
-// A preset URL whose escapes decode to bytes that JUCE misreads (an overlong
-// form, a byte it reads as a zero) would make the preset menu write past its
-// strings: such a state is refused whole. Bytes JUCE reads back as they are,
-// as a real file's Latin-1 name, load as ever.
-TEST (ProjectState, PresetUrlsOfBytesJuceMisreadsChangeNothing)
+// A preset URL whose escapes decode to bytes that are not text (an overlong
+// form, a lone continuation byte, Latin-1) names a file by those bytes: the
+// state loads its values, and the URL is kept and saved back as it was.
+TEST (ProjectState, PresetUrlsOfAnyBytesLoad)
 {
     using namespace anvelora::test::crafted;
-    AnveloraAudioProcessor p;
-    p.driveParam->setValueNotifyingHost (0.4f);
-    const auto before = stateOf (p);
 
     for (const auto& row : presetUrlsOfOutsideBytes())
     {
         SCOPED_TRACE (row.name);
+        AnveloraAudioProcessor p;
+        p.driveParam->setValueNotifyingHost (0.4f);
         const auto blob = blobOfText (withPresetUrl (row.url));
-        EXPECT_EQ (p.restoreState (blob.getData(), (int) blob.getSize()), row.accepted);
+        EXPECT_TRUE (p.restoreState (blob.getData(), (int) blob.getSize()));
+        EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.75f);
+        EXPECT_EQ (p.presetURL.toString (false), row.url);
 
-        if (row.accepted)
-        {
-            EXPECT_FLOAT_EQ (p.driveParam->getValue(), 0.75f);
-            EXPECT_EQ (p.presetURL.toString (false), row.url);
-        }
-        else
-        {
-            EXPECT_TRUE (stateOf (p) == before);
-        }
-
-        p.setStateInformation (before.getData(), (int) before.getSize());
+        const auto saved = stateOf (p);
+        const auto element = PresetXml::parseBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getStringAttribute ("presetURL"), row.url);
     }
 }
