@@ -8,6 +8,7 @@
 #include "RegularFile.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -144,8 +145,9 @@ bool AnveloraAudioProcessor::restoreState (const void* data, int sizeInBytes)
     // juce::URL would decode a query or an anchor into Strings, whatever bytes
     // they escape, and keeps neither in the URL's text: the text before them
     // is the URL that is kept.
-    const auto queryStart = urlText.indexOfAnyOf ("?#");
-    const juce::URL url (queryStart >= 0 ? urlText.substring (0, queryStart) : urlText);
+    const auto* text = urlText.toRawUTF8();
+    const auto* queryStart = std::strpbrk (text, "?#");
+    const juce::URL url (queryStart == nullptr ? urlText : juce::String::fromUTF8 (text, (int) (queryStart - text)));
 
     if (! PresetXml::staysReadableWhenWritten (url.toString (false)))
         return false;

@@ -25,22 +25,26 @@ inline std::vector<Name> names()
         { "Latin-1 \xc3\xb8", "Bj\xf8rn.xml", "Bj\xc3\xb8rn", "/Bj%F8rn.xml", true },
         { "Latin-1 \xc3\xa9\xc2\xa9", "\xe9\xa9.xml", "\xc3\xa9\xc2\xa9", "/%E9%A9.xml", true },
         { "Latin-1 \xc2\xb0", "90\xb0 Phase.xml", "90\xc2\xb0 Phase", "/90%B0%20Phase.xml", true },
-        { "Windows-1252 \xc3\xa9\xe2\x80\x99s", "Caf\xe9\x92s.xml", "Caf\xc3\xa9\xe2\x80\x99s", "/Caf%E9%92s.xml", true },
+        { "Windows-1252 \xc3\xa9\xe2\x80\x99s", "Caf\xe9\x92s.xml", "Caf\xc3\xa9\xe2\x80\x99s", "/Caf%E9%92s.xml",
+          true },
         { "Windows-1252 quotes", "Rock\x92n\x92Roll.xml", "Rock\xe2\x80\x99n\xe2\x80\x99Roll", "/Rock%92n%92Roll.xml",
           true },
-        { "a Latin-1 folder", "Cr\xe8me br\xfbl\xe9"
-                               "e/Sweet.xml",
+        { "a Latin-1 folder",
+          "Cr\xe8me br\xfbl\xe9"
+          "e/Sweet.xml",
           "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
           "e/Sweet",
           "/Cr%E8me%20br%FBl%E9e/Sweet.xml", false },
         { "another Latin-1 folder", "\xde\xf3r/Hammer.xml", "\xc3\x9e\xc3\xb3r/Hammer", "/%DE%F3r/Hammer.xml", false },
-        { "an overlong '/'", "a\xc0\xaf"
-                             "b.xml",
+        { "an overlong '/'",
+          "a\xc0\xaf"
+          "b.xml",
           "a\xc3\x80\xc2\xaf"
           "b",
           "/a%C0%AFb.xml", false },
-        { "lone continuation bytes JUCE reads as \"../\"", "a\xae\xae\xaf"
-                                                          "b.xml",
+        { "lone continuation bytes JUCE reads as \"../\"",
+          "a\xae\xae\xaf"
+          "b.xml",
           "a\xc2\xae\xc2\xae\xc2\xaf"
           "b",
           "/a%AE%AE%AFb.xml", false },
