@@ -284,6 +284,33 @@ private:
         return true;
     }
 };
+
+// Text that ends with a zero: checked as the bytes it is before any String
+// holds it, and parsed only once it passed.
+PresetXml::Document parseTerminated (const char* bytes)
+{
+    const auto size = std::strlen (bytes);
+    Guard guard (bytes);
+
+    if (size > (size_t) PresetXml::maxXmlBytes || ! guard.accepts())
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) size);
+    return PresetXml::Document (juce::XmlDocument::parse (text).release(),
+                                PresetXml::DropNames { guard.namesRead() > PresetXml::maxNamesKept });
+}
+
+// The bytes up to the first zero or their end, ended with a zero: in place
+// when one follows them inside the block, else in a copy.
+PresetXml::Document parseWithTerminator (const char* bytes, size_t size, size_t blockSize)
+{
+    const auto length = ::strnlen (bytes, size);
+
+    if (length < blockSize && bytes[length] == 0)
+        return parseTerminated (bytes);
+
+    return parseTerminated (std::string (bytes, length).c_str());
+}
 } // namespace
 
 namespace PresetXml
@@ -298,35 +325,26 @@ void DropNames::operator() (juce::XmlElement* element) const
 
 Document parseText (const juce::String& text)
 {
-    // The guard reads the very bytes that the parser will.
-    const auto* bytes = text.getCharPointer().getAddress();
-    Guard guard (bytes);
-
-    if (std::strlen (bytes) > (size_t) maxXmlBytes || ! guard.accepts())
-        return nullptr;
-
-    return Document (juce::XmlDocument::parse (text).release(), DropNames { guard.namesRead() > maxNamesKept });
+    return parseTerminated (text.toRawUTF8());
 }
 
 Document parseFile (const std::string& path)
 {
-    const auto bytes = RegularFile::read (path, maxPresetFileBytes);
+    auto bytes = RegularFile::read (path, maxPresetFileBytes);
 
     if (! bytes.has_value())
         return nullptr;
 
+    bytes->append ("", 1); // the zero that ends the text
+
     // Some editors begin a UTF-8 file with a byte-order mark; JUCE's own file
     // reader skips it as well.
     const auto* text = static_cast<const char*> (bytes->getData());
-    auto size = bytes->getSize();
 
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
-    {
+    if (bytes->getSize() > 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
         text += 3;
-        size -= 3;
-    }
 
-    return parseText (juce::String::fromUTF8 (text, (int) size));
+    return parseTerminated (text);
 }
 
 Document parseBinary (const void* data, int sizeInBytes)
@@ -344,15 +362,15 @@ Document parseBinary (const void* data, int sizeInBytes)
     if (stringLength <= 0 || stringLength > sizeInBytes - 8)
         return nullptr;
 
-    // The text ends at a zero byte, as the string made from it will; a longer
+    // The text ends at a zero byte, as the string made from it would; a longer
     // text is refused before anything copies it.
     const auto* text = static_cast<const char*> (data) + 8;
-    const auto textLength = (int) ::strnlen (text, (size_t) stringLength);
 
-    if (textLength > maxXmlBytes)
+    if (::strnlen (text, (size_t) stringLength) > (size_t) maxXmlBytes)
         return nullptr;
 
-    return parseText (juce::String::fromUTF8 (text, textLength));
+    // JUCE writes the zero after the length it gives.
+    return parseWithTerminator (text, (size_t) stringLength, (size_t) sizeInBytes - 8);
 }
 
 bool staysReadableWhenWritten (const juce::String& attributeValue)

@@ -99,12 +99,14 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
     {
         const char* name;
         const char* bytes;
+        const char* after; // past the length the blob gives
         bool accepted;
     };
     const Row rows[] = {
-        { "after the element", "<R/>\xe0", false }, { "in the content", "<R>\xf0", false },
-        { "in a tag name", "<R\xe0", false },       { "in a quoted value", "<R x=\"\xf0", false },
-        { "in a comment", "<!-- \xe0", false },
+        { "after the element", "<R/>\xe0", "", false }, { "in the content", "<R>\xf0", "", false },
+        { "in a tag name", "<R\xe0", "", false },       { "in a quoted value", "<R x=\"\xf0", "", false },
+        { "in a comment", "<!-- \xe0", "", false },     { "no zero after the text", "<R/>", "", true },
+        { "a byte after the text", "<R/>", "<", true },
     };
     for (const auto& row : rows)
     {
@@ -115,6 +117,7 @@ TEST (PresetXml, BrokenUtf8AtTheEndIsReadNoFurther)
             out.writeInt (0x21324356);
             out.writeInt (length);
             out.write (row.bytes, (size_t) length);
+            out.write (row.after, std::strlen (row.after));
         }
         EXPECT_EQ (PresetXml::parseBinary (block.getData(), (int) block.getSize()) != nullptr, row.accepted)
             << row.name;
