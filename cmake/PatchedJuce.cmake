@@ -44,6 +44,14 @@ function(anvelora_patch_juce_copies patch_file patched)
       "${output}")
   endif()
 
+  # The first file is the translation unit, whose includes find the other
+  # copies. It names them, so that a file newly copied changes it: the build's
+  # recorded includes and ccache's direct mode still list the installed file
+  # that the copy now stands in for, and would keep the object built from it.
+  list(GET copied_files 0 unit)
+  list(JOIN copied_files ", " copied_list)
+  file(APPEND "${staging}/${unit}" "\n// Anvelora builds this with the patched copies of: ${copied_list}\n")
+
   foreach(file IN LISTS copied_files)
     get_filename_component(folder "${patched}/${file}" DIRECTORY)
     file(MAKE_DIRECTORY "${folder}")
