@@ -84,12 +84,15 @@ function(anvelora_use_patched_vst3_wrapper vst3_target patch_file)
 endfunction()
 
 # juce_core, for every target that builds it (the plug-in's shared code and the
-# test host): its translation unit is compiled from a copy, whose includes of
-# the files not copied find the installed ones. Call once every such target
-# exists, with those targets.
+# test host): its translation unit is compiled from a copy, whose quoted
+# includes find the copied files beside it first and the installed ones for the
+# rest. Call once every such target exists, with those targets.
 function(anvelora_use_patched_juce_core patch_file)
   set(patched "${CMAKE_BINARY_DIR}/juce-core-patched")
-  anvelora_patch_juce_copies("${patch_file}" "${patched}" juce_core/juce_core.cpp juce_core/text/juce_String.cpp)
+  anvelora_patch_juce_copies("${patch_file}" "${patched}"
+    juce_core/juce_core.cpp
+    juce_core/text/juce_String.cpp
+    juce_core/native/juce_linux_CommonFile.cpp)
 
   get_target_property(core_sources juce_core INTERFACE_SOURCES)
   if(NOT core_sources MATCHES "juce_core/juce_core\\.cpp$")
