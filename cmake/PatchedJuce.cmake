@@ -104,3 +104,23 @@ function(anvelora_use_patched_juce_core patch_file)
   set_source_files_properties("${core_cpp}" TARGET_DIRECTORY ${ARGN}
     PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_core")
 endfunction()
+
+# juce_gui_basics, the same way, for every target that builds it (the same
+# targets as juce_core's: the mended file chooser calls into the patched
+# juce_core). Call once every such target exists, with those targets.
+function(anvelora_use_patched_juce_gui_basics patch_file)
+  set(patched "${CMAKE_BINARY_DIR}/juce-gui-basics-patched")
+  anvelora_patch_juce_copies("${patch_file}" "${patched}"
+    juce_gui_basics/juce_gui_basics.cpp
+    juce_gui_basics/native/juce_linux_FileChooser.cpp)
+
+  get_target_property(gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
+  if(NOT gui_basics_sources MATCHES "juce_gui_basics/juce_gui_basics\\.cpp$")
+    message(FATAL_ERROR "Unexpected sources of JUCE's juce_gui_basics target: ${gui_basics_sources}")
+  endif()
+
+  set(gui_basics_cpp "${patched}/juce_gui_basics/juce_gui_basics.cpp")
+  set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${gui_basics_cpp}")
+  set_source_files_properties("${gui_basics_cpp}" TARGET_DIRECTORY ${ARGN}
+    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_gui_basics")
+endfunction()
