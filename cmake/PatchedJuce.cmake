@@ -44,6 +44,14 @@ function(anvelora_patch_juce_copies patch_file patched)
       "${output}")
   endif()
 
+  # The first file is the translation unit, whose includes find the other
+  # copies. It names them, so that a file newly copied changes it: the build's
+  # recorded includes and ccache's direct mode still list the installed file
+  # that the copy now stands in for, and would keep the object built from it.
+  list(GET copied_files 0 unit)
+  list(JOIN copied_files ", " copied_list)
+  file(APPEND "${staging}/${unit}" "\n// Anvelora builds this with the patched copies of: ${copied_list}\n")
+
   foreach(file IN LISTS copied_files)
     get_filename_component(folder "${patched}/${file}" DIRECTORY)
     file(MAKE_DIRECTORY "${folder}")
@@ -76,12 +84,15 @@ function(anvelora_use_patched_vst3_wrapper vst3_target patch_file)
 endfunction()
 
 # juce_core, for every target that builds it (the plug-in's shared code and the
-# test host): its translation unit is compiled from a copy, whose includes of
-# the files not copied find the installed ones. Call once every such target
-# exists, with those targets.
+# test host): its translation unit is compiled from a copy, whose quoted
+# includes find the copied files beside it first and the installed ones for the
+# rest. Call once every such target exists, with those targets.
 function(anvelora_use_patched_juce_core patch_file)
   set(patched "${CMAKE_BINARY_DIR}/juce-core-patched")
-  anvelora_patch_juce_copies("${patch_file}" "${patched}" juce_core/juce_core.cpp juce_core/text/juce_String.cpp)
+  anvelora_patch_juce_copies("${patch_file}" "${patched}"
+    juce_core/juce_core.cpp
+    juce_core/text/juce_String.cpp
+    juce_core/native/juce_linux_CommonFile.cpp)
 
   get_target_property(core_sources juce_core INTERFACE_SOURCES)
   if(NOT core_sources MATCHES "juce_core/juce_core\\.cpp$")
@@ -92,4 +103,24 @@ function(anvelora_use_patched_juce_core patch_file)
   set_target_properties(juce_core PROPERTIES INTERFACE_SOURCES "${core_cpp}")
   set_source_files_properties("${core_cpp}" TARGET_DIRECTORY ${ARGN}
     PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_core")
+endfunction()
+
+# juce_gui_basics, the same way, for every target that builds it (the same
+# targets as juce_core's: the mended file chooser calls into the patched
+# juce_core). Call once every such target exists, with those targets.
+function(anvelora_use_patched_juce_gui_basics patch_file)
+  set(patched "${CMAKE_BINARY_DIR}/juce-gui-basics-patched")
+  anvelora_patch_juce_copies("${patch_file}" "${patched}"
+    juce_gui_basics/juce_gui_basics.cpp
+    juce_gui_basics/native/juce_linux_FileChooser.cpp)
+
+  get_target_property(gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
+  if(NOT gui_basics_sources MATCHES "juce_gui_basics/juce_gui_basics\\.cpp$")
+    message(FATAL_ERROR "Unexpected sources of JUCE's juce_gui_basics target: ${gui_basics_sources}")
+  endif()
+
+  set(gui_basics_cpp "${patched}/juce_gui_basics/juce_gui_basics.cpp")
+  set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${gui_basics_cpp}")
+  set_source_files_properties("${gui_basics_cpp}" TARGET_DIRECTORY ${ARGN}
+    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_gui_basics")
 endfunction()
