@@ -83,44 +83,37 @@ function(anvelora_use_patched_vst3_wrapper vst3_target patch_file)
   target_compile_options(${vst3_target} PRIVATE -iquote "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
 endfunction()
 
-# juce_core, for every target that builds it (the plug-in's shared code and the
-# test host): its translation unit is compiled from a copy, whose quoted
-# includes find the copied files beside it first and the installed ones for the
-# rest. Call once every such target exists, with those targets.
-function(anvelora_use_patched_juce_core patch_file)
-  set(patched "${CMAKE_BINARY_DIR}/juce-core-patched")
-  anvelora_patch_juce_copies("${patch_file}" "${patched}"
-    juce_core/juce_core.cpp
-    juce_core/text/juce_String.cpp
-    juce_core/native/juce_linux_CommonFile.cpp)
+# A JUCE module, for every target that builds it (the plug-in's shared code and
+# the test host): its translation unit is compiled from a copy in `patched`,
+# whose quoted includes find the other copied `files` beside it first and the
+# installed ones for the rest. Call once every such target exists, with those
+# targets after the files, following TARGETS.
+function(anvelora_use_patched_juce_module module patch_file patched)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "FILES;TARGETS")
+  anvelora_patch_juce_copies("${patch_file}" "${patched}" ${module}/${module}.cpp ${arg_FILES})
 
-  get_target_property(core_sources juce_core INTERFACE_SOURCES)
-  if(NOT core_sources MATCHES "juce_core/juce_core\\.cpp$")
-    message(FATAL_ERROR "Unexpected sources of JUCE's juce_core target: ${core_sources}")
+  get_target_property(sources ${module} INTERFACE_SOURCES)
+  if(NOT sources MATCHES "${module}/${module}\\.cpp$")
+    message(FATAL_ERROR "Unexpected sources of JUCE's ${module} target: ${sources}")
   endif()
 
-  set(core_cpp "${patched}/juce_core/juce_core.cpp")
-  set_target_properties(juce_core PROPERTIES INTERFACE_SOURCES "${core_cpp}")
-  set_source_files_properties("${core_cpp}" TARGET_DIRECTORY ${ARGN}
-    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_core")
+  set(unit "${patched}/${module}/${module}.cpp")
+  set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${unit}")
+  set_source_files_properties("${unit}" TARGET_DIRECTORY ${arg_TARGETS}
+    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/${module}")
 endfunction()
 
-# juce_gui_basics, the same way, for every target that builds it (the same
-# targets as juce_core's: the mended file chooser calls into the patched
-# juce_core). Call once every such target exists, with those targets.
+# juce_core: String and the directory iterator.
+function(anvelora_use_patched_juce_core patch_file)
+  anvelora_use_patched_juce_module(juce_core "${patch_file}" "${CMAKE_BINARY_DIR}/juce-core-patched"
+    FILES juce_core/text/juce_String.cpp juce_core/native/juce_linux_CommonFile.cpp
+    TARGETS ${ARGN})
+endfunction()
+
+# juce_gui_basics: the native file chooser. Built by the same targets as
+# juce_core's, whose patched copy defines the check the chooser calls.
 function(anvelora_use_patched_juce_gui_basics patch_file)
-  set(patched "${CMAKE_BINARY_DIR}/juce-gui-basics-patched")
-  anvelora_patch_juce_copies("${patch_file}" "${patched}"
-    juce_gui_basics/juce_gui_basics.cpp
-    juce_gui_basics/native/juce_linux_FileChooser.cpp)
-
-  get_target_property(gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
-  if(NOT gui_basics_sources MATCHES "juce_gui_basics/juce_gui_basics\\.cpp$")
-    message(FATAL_ERROR "Unexpected sources of JUCE's juce_gui_basics target: ${gui_basics_sources}")
-  endif()
-
-  set(gui_basics_cpp "${patched}/juce_gui_basics/juce_gui_basics.cpp")
-  set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${gui_basics_cpp}")
-  set_source_files_properties("${gui_basics_cpp}" TARGET_DIRECTORY ${ARGN}
-    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_gui_basics")
+  anvelora_use_patched_juce_module(juce_gui_basics "${patch_file}" "${CMAKE_BINARY_DIR}/juce-gui-basics-patched"
+    FILES juce_gui_basics/native/juce_linux_FileChooser.cpp
+    TARGETS ${ARGN})
 endfunction()
