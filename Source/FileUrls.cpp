@@ -72,11 +72,7 @@ std::string parsedAsJuceDoes (std::string path)
 
 int hexValue (char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-
-    const auto lower = (char) (c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c);
 }
 
 // URL::removeEscapeChars of one piece of a URL: '%' and two hex digits of the

@@ -40,11 +40,6 @@ bool exists (const std::string& path)
     return ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-bool exists (const juce::File& file)
-{
-    return exists (file.getFullPathName().toStdString());
-}
-
 std::optional<juce::MemoryBlock> read (const std::string& path, juce::int64 maxBytes)
 {
     if (maxBytes < 0 || ! exists (path))

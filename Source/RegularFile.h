@@ -14,7 +14,6 @@ namespace RegularFile
 // True when the path names a regular file, following symbolic links. A path
 // is given as its bytes, which need not be text.
 bool exists (const std::string& path);
-bool exists (const juce::File& file);
 
 // The whole content of a regular file of at most maxBytes bytes; nothing when
 // the path is not a regular file, cannot be read or holds more.

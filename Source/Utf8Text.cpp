@@ -15,6 +15,16 @@ constexpr juce::juce_wchar windows1252High[32] = {
     0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd, 0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
     0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
 };
+
+// characterLength of the character at p in bytes that end at end and need
+// no terminator: one that would run past them is none.
+int characterLengthBefore (const char* p, const char* end) noexcept
+{
+    char character[5] {};
+    std::copy_n (p, std::min<std::ptrdiff_t> (4, end - p), character);
+    return Utf8Text::characterLength (character);
+}
+
 } // namespace
 
 namespace Utf8Text
@@ -75,15 +85,7 @@ bool isText (const char* bytes, std::size_t size) noexcept
             continue;
         }
 
-        // characterLength stops at a zero, so it never reads past a terminated
-        // text; bytes that are not terminated end inside a character only when
-        // the character would have to run past them.
-        const auto announced = (unsigned char) *p >= 0xf0 ? 4 : ((unsigned char) *p >= 0xe0 ? 3 : 2);
-
-        if (end - p < announced && (unsigned char) *p >= 0xc2)
-            return false;
-
-        const auto length = characterLength (p);
+        const auto length = characterLengthBefore (p, end);
 
         if (length == 0)
             return false;
@@ -105,15 +107,11 @@ juce::String readable (std::string_view bytes)
 
     while (i < bytes.size())
     {
-        // The first character, or none, that lies wholly inside the bytes.
-        char character[5] {};
-        const auto room = std::min<std::size_t> (4, bytes.size() - i);
-        std::copy_n (bytes.data() + i, room, character);
-        const auto length = (std::size_t) characterLength (character);
+        const auto length = (std::size_t) characterLengthBefore (bytes.data() + i, bytes.data() + bytes.size());
 
         if (length > 0)
         {
-            text += juce::String::fromUTF8 (character, (int) length);
+            text += juce::String::fromUTF8 (bytes.data() + i, (int) length);
             i += length;
             continue;
         }

@@ -207,7 +207,7 @@ TEST_F (NonRegularFiles, ReaderOpensOnlyRegularFilesAndReadsAtMostTheCap)
         SCOPED_TRACE (row.name);
         const auto bytes = RegularFile::read (row.file, row.cap);
         EXPECT_EQ (bytes.has_value() ? (int) bytes->getSize() : -1, row.expectedSize);
-        EXPECT_EQ (RegularFile::exists (row.file), row.regular);
+        EXPECT_EQ (RegularFile::exists (row.file.getFullPathName().toStdString()), row.regular);
     }
     EXPECT_EQ (watchdog.stop(), juce::String()) << "pipes that were opened";
 }
