@@ -2,6 +2,8 @@
 
 #include "Constants.h"
 
+#include <gtest/gtest.h>
+
 namespace anvelora::test
 {
 juce::File sourceFactoryPresets()
@@ -19,7 +21,16 @@ void installFactoryPresets()
 
 juce::File freshTestFolder (const juce::String& name)
 {
-    auto folder = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile (name);
+    // CTest runs the tests of one fixture at once, each in its own process:
+    // a folder of the fixture's would be emptied under another test's feet.
+    juce::String test;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = juce::String (info->test_suite_name()) + "." + info->name();
+
+    auto folder =
+        juce::File (ANVELORA_TEST_OUTPUT_DIR)
+            .getChildFile (name)
+            .getChildFile (test.isEmpty() ? juce::String ("outside-a-test") : test.replaceCharacter ('/', '_'));
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;

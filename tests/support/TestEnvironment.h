@@ -11,6 +11,6 @@ juce::File sourceFactoryPresets();
 // test HOME, replacing what was there.
 void installFactoryPresets();
 
-// A fresh, empty folder below the build tree for one test.
+// A fresh, empty folder below the build tree, of its own for the running test.
 juce::File freshTestFolder (const juce::String& name);
 } // namespace anvelora::test
