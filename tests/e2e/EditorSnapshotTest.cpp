@@ -2,6 +2,7 @@
 // its own, and checks what the X server shows.
 
 #include "HostRunner.h"
+#include "TestEnvironment.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -124,8 +125,7 @@ TEST (EditorInHost, AtContentScale2DrawsTheDoubleResolutionPictures)
     ASSERT_TRUE (grab.isValid());
 
     // For review by eye.
-    const auto review = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/editor@2x.png");
-    review.getParentDirectory().createDirectory();
+    const auto review = anvelora::test::testOutputFolder ("review").getChildFile ("editor@2x.png");
     juce::File (png).copyFileTo (review);
 
     const auto resources = juce::File (ANVELORA_SOURCE_DIR).getChildFile ("Resources");

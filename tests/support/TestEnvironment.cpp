@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace anvelora::test
 {
 juce::File sourceFactoryPresets()
@@ -19,6 +22,14 @@ void installFactoryPresets()
     sourceFactoryPresets().copyDirectoryTo (target);
 }
 
+juce::File testOutputFolder (const juce::String& relativePath)
+{
+    const auto folder = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile (relativePath);
+    std::error_code error;
+    std::filesystem::create_directories (folder.getFullPathName().toStdString(), error);
+    return folder;
+}
+
 juce::File freshTestFolder (const juce::String& name)
 {
     // CTest runs the tests of one fixture at once, each in its own process:
@@ -27,12 +38,9 @@ juce::File freshTestFolder (const juce::String& name)
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         test = juce::String (info->test_suite_name()) + "." + info->name();
 
-    auto folder =
-        juce::File (ANVELORA_TEST_OUTPUT_DIR)
-            .getChildFile (name)
-            .getChildFile (test.isEmpty() ? juce::String ("outside-a-test") : test.replaceCharacter ('/', '_'));
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    const auto path =
+        name + "/" + (test.isEmpty() ? juce::String ("outside-a-test") : test.replaceCharacter ('/', '_'));
+    testOutputFolder (path).deleteRecursively();
+    return testOutputFolder (path);
 }
 } // namespace anvelora::test

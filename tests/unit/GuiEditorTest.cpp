@@ -1033,8 +1033,7 @@ TEST_F (EditorTest, DrawsAFinishedWindow)
     setModel (0, false, false);
     auto& e = open();
     const auto image = guitest::snapshot (e);
-    const auto out = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/editor.png");
-    out.getParentDirectory().createDirectory();
+    const auto out = anvelora::test::testOutputFolder ("review").getChildFile ("editor.png");
     out.deleteFile();
     if (auto stream = out.createOutputStream())
         juce::PNGImageFormat().writeImageToStream (image, *stream);
@@ -1388,8 +1387,7 @@ TEST_F (EditorTest, EveryStateAndValueTextFitsTheValueDisplayWhole)
         for (int i = 0; i < shown.size(); ++i)
             g.drawImageAt (shown[i], 0, i * shown[i].getHeight());
     }
-    const auto out = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review/value-display-longest-texts.png");
-    out.getParentDirectory().createDirectory();
+    const auto out = anvelora::test::testOutputFolder ("review").getChildFile ("value-display-longest-texts.png");
     out.deleteFile();
     if (auto stream = out.createOutputStream())
         juce::PNGImageFormat().writeImageToStream (sheet, *stream);

@@ -11,6 +11,7 @@
 #include "MainKnobLookAndFeel.h"
 #include "ParameterButtons.h"
 #include "ParameterSliders.h"
+#include "TestEnvironment.h"
 
 #include <BinaryData.h>
 
@@ -295,7 +296,7 @@ private:
 
 juce::File reviewFolder()
 {
-    return juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("review");
+    return anvelora::test::testOutputFolder ("review");
 }
 
 void writePng (const juce::Image& image, const juce::File& file)
@@ -310,7 +311,7 @@ void writePng (const juce::Image& image, const juce::File& file)
 
 TEST (GuiReviewSheet, WritesTheControlSheetAt1xAnd2x)
 {
-    ASSERT_TRUE (reviewFolder().createDirectory());
+    ASSERT_TRUE (reviewFolder().isDirectory());
 
     for (const auto scale : { 1.0f, 2.0f })
     {

@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 #include "PluginSettings.h"
 #include "PresetXml.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +117,7 @@ TEST_F (PresetFiles, SaveIsRefusedOutsideTheUserFolder)
 
 TEST_F (PresetFiles, UserFolderSettingIsResolvedToAnExistingFolder)
 {
-    const auto custom = juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile ("custom presets");
-    custom.createDirectory();
+    const auto custom = anvelora::test::freshTestFolder ("custom presets");
 
     struct Row
     {
