@@ -40,7 +40,7 @@ juce::File freshTestFolder (const juce::String& name)
 
     const auto path =
         name + "/" + (test.isEmpty() ? juce::String ("outside-a-test") : test.replaceCharacter ('/', '_'));
-    testOutputFolder (path).deleteRecursively();
+    juce::File (ANVELORA_TEST_OUTPUT_DIR).getChildFile (path).deleteRecursively();
     return testOutputFolder (path);
 }
 } // namespace anvelora::test
